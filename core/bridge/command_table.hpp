@@ -1,0 +1,97 @@
+#pragma once
+// The table of named commands: parameter kinds, decoding, and running a handler.
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/git/error.hpp"
+#include "core/git/runner.hpp"
+#include "core/json.hpp"
+
+namespace vm {
+
+enum class ParamKind { Text, Boolean, Count, Number, OptionalText };
+
+struct Param {
+    std::string key;
+    ParamKind kind;
+};
+
+// Arguments decoded by kind, read by key.
+class Args {
+public:
+    using Value = std::variant<std::string, bool, std::uint32_t, std::int64_t, std::optional<std::string>>;
+    const std::string& text(const std::string& key) const;
+    bool boolean(const std::string& key) const;
+    std::uint32_t count(const std::string& key) const;
+    std::int64_t number(const std::string& key) const;
+    const std::optional<std::string>& optional_text(const std::string& key) const;
+    void set(std::string key, Value v) { values_[std::move(key)] = std::move(v); }
+
+private:
+    std::map<std::string, Value> values_;
+};
+
+// Worker-pool handlers fail with a GitError; the three main-thread commands fail with plain text.
+using PoolHandler = std::function<Result<Json>(Runner&, const Args&)>;
+using MainHandler = std::function<std::expected<void, std::string>(const Args&)>;
+
+enum class CommandThread { Main, Pool };
+
+struct Command {
+    std::string name;
+    std::vector<Param> params;
+    CommandThread thread = CommandThread::Pool;
+    PoolHandler pool;
+    MainHandler main;
+};
+
+// The outcome of one request: the JSON result, or the rejection value (a GitError object or a text).
+struct Outcome {
+    bool ok = false;
+    Json value;
+};
+
+class CommandTable {
+public:
+    void add(std::string name, std::vector<Param> params, PoolHandler handler);
+    void add_main(std::string name, std::vector<Param> params, MainHandler handler);
+    const Command* find(std::string_view name) const;
+    const std::vector<Command>& commands() const { return commands_; } // registration order
+
+    // Decodes the arguments and runs the handler on the calling thread.
+    Outcome invoke(std::string_view name, const Json& args, Runner& git) const;
+
+private:
+    std::vector<Command> commands_;
+};
+
+// Helpers for handlers: a result with "none" answers null.
+inline Result<Json> none(const Status& s) {
+    if (!s) return fail(s.error());
+    return Json(nullptr);
+}
+
+// The main-thread commands are the window shell's; the CLI supplies its own.
+struct MainCommands {
+    MainHandler open_repo_window;
+    MainHandler reveal_path;
+    MainHandler open_path;
+};
+
+// All 78 commands, registered in table order.
+CommandTable make_command_table(MainCommands main);
+
+// Registration of each command group (one per area of the core).
+void register_repo_commands(CommandTable& t);     // add_repo, clone_repo, init_repo
+void register_working_commands(CommandTable& t);  // status, diff, stage, commit
+void register_files_commands(CommandTable& t);    // file operations, tree, content, search
+void register_history_commands(CommandTable& t);  // log, refs, stashes, operations, remote sync
+void register_hosting_commands(CommandTable& t);  // gh: provider, accounts, pull requests
+
+} // namespace vm

@@ -1,0 +1,72 @@
+#pragma once
+// Every git run goes through a Runner. Production uses ProcessRunner; tests use a fake that records
+// the argument vector and answers with canned output.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/git/error.hpp"
+
+namespace vm {
+
+struct GitOutput {
+    std::string out;  // standard output, lossy UTF-8
+    std::string err;  // standard error, lossy UTF-8
+    int code = 0;     // exit status, -1 when ended by a signal
+};
+
+enum class RunMode { ReadOnly, Writing }; // ReadOnly: GIT_OPTIONAL_LOCKS=0 and 120 s; Writing: 1200 s
+
+using Argv = std::vector<std::string>;
+
+class Runner {
+public:
+    virtual ~Runner() = default;
+    // Fails only when git cannot be started or finished in time.
+    virtual Result<GitOutput> run_git(const std::string& repo, const Argv& args, RunMode mode) = 0;
+    // A non-zero exit becomes classify(out, err, code).
+    Result<GitOutput> run_git_checked(const std::string& repo, const Argv& args, RunMode mode);
+    // As run_git_checked, standard output only, untrimmed.
+    Result<std::string> git_stdout(const std::string& repo, const Argv& args, RunMode mode);
+};
+
+class ProcessRunner final : public Runner {
+public:
+    Result<GitOutput> run_git(const std::string& repo, const Argv& args, RunMode mode) override;
+};
+
+// --- the timed child runner, shared with the gh runner ---
+
+struct ChildCommand {
+    std::string program;                                    // resolved through the child's PATH
+    Argv args;                                              // not including the program
+    std::string cwd;                                        // empty: inherit
+    std::vector<std::pair<std::string, std::string>> env;   // set on top of the inherited environment
+    std::optional<std::string> stdin_data;                  // absent: /dev/null
+};
+
+struct RawOutput {
+    std::string out;  // raw bytes
+    std::string err;  // raw bytes
+    int code = 0;     // -1 when ended by a signal
+};
+
+struct SysError {
+    enum class Kind { NotFound, TimedOut, Other } kind = Kind::Other;
+    std::string text;
+};
+
+// Runs the child in its own process group with both pipes drained; at the limit the whole group is
+// terminated. Always reaps the child.
+std::expected<RawOutput, SysError> output_with_timeout(const ChildCommand& cmd, unsigned seconds);
+GitError map_spawn_error(const SysError& e, unsigned seconds);
+
+// Login-shell PATH, probed once per process; nullopt when the probe gave none.
+const std::optional<std::string>& user_path();
+std::optional<std::string> resolve_user_path();
+
+// Each invalid UTF-8 sequence becomes U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+
+} // namespace vm
