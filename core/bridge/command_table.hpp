@@ -84,7 +84,7 @@ struct MainCommands {
     MainHandler open_path;
 };
 
-// All 78 commands, registered in table order.
+// All 78 commands, registered in table order (core/registry).
 CommandTable make_command_table(MainCommands main);
 
 // Registration of each command group (one per area of the core).
