@@ -1,0 +1,187 @@
+// The page's only door to the native side. Two transports hide behind one API:
+// - 'webview': the window shell's WebKit message handlers (postMessage with reply);
+// - 'http': browser mode, the loopback server that served this page (the secret travels as a cookie).
+// Every value crosses as JSON text so the page sees the exact value the core produced.
+
+export type Transport = 'webview' | 'http';
+
+interface MessageHandler {
+  postMessage(message: unknown): Promise<unknown>;
+}
+
+interface ShellHooks {
+  closeRequested(): Promise<boolean>;
+  unsavedFiles(): string[];
+  confirmQuit(files: string[]): Promise<boolean>;
+}
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: Record<string, MessageHandler | undefined> };
+    __vellumoraShell?: ShellHooks;
+  }
+}
+
+const COMMAND_HANDLER = 'vellumora';
+const SHELL_HANDLER = 'vellumoraShell';
+const EVENT_PREFIX = 'vellumora:';
+
+function handler(name: string): MessageHandler | undefined {
+  return typeof window === 'undefined' ? undefined : window.webkit?.messageHandlers?.[name];
+}
+
+export function transport(): Transport {
+  return handler(COMMAND_HANDLER) ? 'webview' : 'http';
+}
+
+function parseJson(text: unknown): unknown {
+  if (typeof text !== 'string' || text === '') return undefined;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return text;
+  }
+}
+
+// WebKit rejects with an Error whose message is the text the shell passed: JSON of the rejection.
+function rejectionOf(e: unknown): unknown {
+  return e instanceof Error ? parseJson(e.message) : e;
+}
+
+async function viaWebview(name: string, message: unknown): Promise<unknown> {
+  const h = handler(name);
+  if (!h) throw 'Vellumora bridge unavailable';
+  try {
+    return parseJson(await h.postMessage(message));
+  } catch (e) {
+    throw rejectionOf(e);
+  }
+}
+
+// Browser mode: 200 carries the result, 422 the rejection value; anything else is a refusal text.
+async function viaHttp(path: string, body: unknown): Promise<unknown> {
+  let res: Response;
+  try {
+    res = await fetch(path, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      credentials: 'same-origin',
+      body: JSON.stringify(body ?? {}),
+    });
+  } catch (e) {
+    throw `Vellumora server unreachable: ${e instanceof Error ? e.message : String(e)}`;
+  }
+  const text = await res.text();
+  if (res.ok) return parseJson(text);
+  if (res.status === 422) throw parseJson(text);
+  throw text || `HTTP ${res.status}`;
+}
+
+export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  const result =
+    transport() === 'webview'
+      ? viaWebview(COMMAND_HANDLER, { cmd, args })
+      : viaHttp(`api/invoke/${encodeURIComponent(cmd)}`, args);
+  return result as Promise<T>;
+}
+
+function shellOp(op: string, body: Record<string, unknown> = {}): Promise<unknown> {
+  return transport() === 'webview'
+    ? viaWebview(SHELL_HANDLER, { op, ...body })
+    : viaHttp(`api/shell/${op}`, body);
+}
+
+// --- events ---
+
+let eventSource: EventSource | undefined;
+
+// Browser mode: one server-sent event stream per page, re-dispatched as the same window events the
+// window shell dispatches, so listeners never care about the transport.
+function ensureEventStream(): void {
+  if (eventSource || transport() !== 'http' || typeof EventSource === 'undefined') return;
+  eventSource = new EventSource('api/events', { withCredentials: true });
+  eventSource.onmessage = (m: MessageEvent<string>) => {
+    const msg = parseJson(m.data) as { event?: string; payload?: unknown } | undefined;
+    if (msg && typeof msg.event === 'string') {
+      window.dispatchEvent(new CustomEvent(EVENT_PREFIX + msg.event, { detail: msg.payload ?? null }));
+    }
+  };
+}
+
+export function listen<T = unknown>(event: string, handlerFn: (payload: T) => void): () => void {
+  ensureEventStream();
+  const wrapped = (e: Event) => handlerFn((e as CustomEvent<T>).detail);
+  window.addEventListener(EVENT_PREFIX + event, wrapped);
+  return () => window.removeEventListener(EVENT_PREFIX + event, wrapped);
+}
+
+// --- store ---
+
+export const store = {
+  async get<T>(key: string): Promise<T | undefined> {
+    const reply = (await shellOp('store_get', { key })) as { value?: T } | undefined;
+    return reply && 'value' in reply ? reply.value : undefined;
+  },
+  async set(key: string, value: unknown): Promise<void> {
+    await shellOp('store_set', { key, value: value === undefined ? null : value });
+  },
+};
+
+// --- folder picker ---
+
+let folderPickerFallback: ((title?: string) => Promise<string | null>) | undefined;
+
+export function setFolderPickerFallback(fn: (title?: string) => Promise<string | null>): void {
+  folderPickerFallback = fn;
+}
+
+export async function pickFolder(title?: string): Promise<string | null> {
+  if (transport() === 'http') return folderPickerFallback ? folderPickerFallback(title) : null;
+  const reply = (await shellOp('pick_folder', { title: title ?? null })) as string | null | undefined;
+  return typeof reply === 'string' ? reply : null;
+}
+
+// --- close and quit guards ---
+
+let closeHandler: (() => boolean | Promise<boolean>) | undefined;
+let unsavedProvider: (() => string[]) | undefined;
+let quitConfirmer: ((files: string[]) => boolean | Promise<boolean>) | undefined;
+
+// The shell calls these (webview) through its script evaluation; a missing or failing handler allows.
+function installShellHooks(): void {
+  if (typeof window === 'undefined' || window.__vellumoraShell) return;
+  window.__vellumoraShell = {
+    async closeRequested() {
+      return closeHandler ? Boolean(await closeHandler()) : true;
+    },
+    unsavedFiles() {
+      return unsavedProvider ? unsavedProvider() : [];
+    },
+    async confirmQuit(files: string[]) {
+      return quitConfirmer ? Boolean(await quitConfirmer(files)) : true;
+    },
+  };
+  // Browser mode: the tab itself can only be guarded synchronously, by the browser's own prompt.
+  if (transport() === 'http') {
+    window.addEventListener('beforeunload', (e) => {
+      if (unsavedProvider && unsavedProvider().length > 0) e.preventDefault();
+    });
+  }
+}
+
+export function onCloseRequested(fn: () => boolean | Promise<boolean>): void {
+  closeHandler = fn;
+  installShellHooks();
+}
+
+export function onUnsavedFiles(provider: () => string[]): void {
+  unsavedProvider = provider;
+  installShellHooks();
+}
+
+export function setQuitConfirmer(fn: (files: string[]) => boolean | Promise<boolean>): void {
+  quitConfirmer = fn;
+  installShellHooks();
+}
+
+installShellHooks();
