@@ -77,12 +77,21 @@ async function viaHttp(path: string, body: unknown): Promise<unknown> {
   throw text || `HTTP ${res.status}`;
 }
 
+// Browser mode: a repository window is a browser tab; the window name plays the label, so a second
+// request for the same repository focuses the existing tab.
+function openRepoTab(args: Record<string, unknown>): Promise<null> {
+  const id = args.repoId;
+  if (typeof id !== 'string' || !/^[0-9a-f]+$/.test(id)) return Promise.reject('Invalid repository id');
+  const tab = window.open(`index.html?repo=${id}`, `repo-${id}`);
+  if (!tab) return Promise.reject('The browser blocked the new window');
+  tab.focus();
+  return Promise.resolve(null);
+}
+
 export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  const result =
-    transport() === 'webview'
-      ? viaWebview(COMMAND_HANDLER, { cmd, args })
-      : viaHttp(`api/invoke/${encodeURIComponent(cmd)}`, args);
-  return result as Promise<T>;
+  if (transport() === 'webview') return viaWebview(COMMAND_HANDLER, { cmd, args }) as Promise<T>;
+  if (cmd === 'open_repo_window') return openRepoTab(args) as Promise<T>;
+  return viaHttp(`api/invoke/${encodeURIComponent(cmd)}`, args) as Promise<T>;
 }
 
 function shellOp(op: string, body: Record<string, unknown> = {}): Promise<unknown> {
