@@ -1,0 +1,97 @@
+// Quick-open: fuzzy matching of a query against the worktree's paths, entirely in memory.
+
+/** The most results the palette shows. */
+export const LIMIT = 60;
+
+export interface FuzzyMatch {
+  path: string;
+  score: number;
+  /** Indices in `path` of the matched characters, for highlighting. */
+  positions: number[];
+}
+
+/** Trimmed, lower-cased, without any white space. */
+export function normalizeQuery(query: string): string {
+  return lowerSameLength(query.replace(/\s+/g, ''));
+}
+
+const BOUNDARY_BEFORE = '/-_. ';
+const PATH_LENGTH_PENALTY = 0.05;
+
+/** Scores `path` against a normalised query; null when the query is not a subsequence of it. */
+export function fuzzyMatch(query: string, path: string): FuzzyMatch | null {
+  if (query === '') return { path, score: 0, positions: [] };
+  const lower = lowerSameLength(path);
+  const nameStart = path.lastIndexOf('/') + 1;
+  const positions: number[] = [];
+  let score = 0;
+  let run = 0;
+  let prev = -1;
+  for (let q = 0; q < query.length; q++) {
+    const hit = lower.indexOf(query[q], prev + 1);
+    if (hit < 0) return null;
+    if (q > 0 && hit === prev + 1) {
+      run++;
+      score += 8 + 2 * run;
+    } else {
+      run = 0;
+      score += hit === 0 || BOUNDARY_BEFORE.includes(path[hit - 1]) ? 7 : isUpperAscii(path[hit]) ? 4 : 1;
+    }
+    if (hit >= nameStart) score += 3;
+    positions.push(hit);
+    prev = hit;
+  }
+  return { path, score: score - PATH_LENGTH_PENALTY * path.length, positions };
+}
+
+const collator = new Intl.Collator();
+
+/** Higher score first; equal scores by path in the locale's order. */
+export function compareMatches(a: FuzzyMatch, b: FuzzyMatch): number {
+  return b.score - a.score || collator.compare(a.path, b.path);
+}
+
+/** The best `limit` matches of the query among the files of the tree listing (folders skipped). */
+export function rankPaths(
+  query: string,
+  entries: readonly { path: string; is_dir: boolean }[],
+  limit = LIMIT,
+): FuzzyMatch[] {
+  const q = normalizeQuery(query);
+  const top: FuzzyMatch[] = [];
+  for (const entry of entries) {
+    if (entry.is_dir) continue;
+    const m = fuzzyMatch(q, entry.path);
+    if (m === null) continue;
+    // A full list only takes what beats its last entry.
+    if (top.length === limit && compareMatches(m, top[limit - 1]) >= 0) continue;
+    insertSorted(top, m);
+    if (top.length > limit) top.pop();
+  }
+  return top;
+}
+
+function insertSorted(list: FuzzyMatch[], m: FuzzyMatch): void {
+  let lo = 0;
+  let hi = list.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (compareMatches(list[mid], m) <= 0) lo = mid + 1;
+    else hi = mid;
+  }
+  list.splice(lo, 0, m);
+}
+
+function isUpperAscii(ch: string): boolean {
+  return ch >= 'A' && ch <= 'Z';
+}
+
+/** Lower case that keeps every index in place (a few letters grow when lower-cased, such as "İ"). */
+function lowerSameLength(text: string): string {
+  const lower = text.toLowerCase();
+  if (lower.length === text.length) return lower;
+  return Array.from(text, (ch) => {
+    const l = ch.toLowerCase();
+    return l.length === ch.length ? l : ch;
+  }).join('');
+}
