@@ -1,0 +1,23 @@
+import { defineConfig } from 'vitest/config';
+import { svelte } from '@sveltejs/vite-plugin-svelte';
+
+// Relative asset URLs: the shell serves the built page from its own origin and browser mode from a
+// sub-path, so nothing may assume the site root.
+export default defineConfig({
+  base: './',
+  plugins: [svelte()],
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    target: 'es2022',
+    chunkSizeWarningLimit: 1500,
+  },
+  // Runes in .svelte.ts modules only run their effects in the client build, and `svelte` must
+  // resolve to its browser entry for flushSync to work under Vitest.
+  resolve: process.env.VITEST ? { conditions: ['browser'] } : undefined,
+  test: {
+    include: ['src/**/*.test.ts'],
+    environment: './test/client-env.ts',
+    restoreMocks: true,
+  },
+});
