@@ -1,0 +1,68 @@
+#include "core/hosting/gh.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "core/git/text.hpp"
+
+namespace vm {
+
+namespace {
+
+bool names_login_problem(std::string_view err) {
+    const std::string lower = ascii_lower(err);
+    for (std::string_view needle : {"gh auth login", "not logged in", "authentication"})
+        if (lower.find(needle) != std::string::npos) return true;
+    return false;
+}
+
+bool is_directory(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+} // namespace
+
+ChildCommand gh_command(const std::string& cwd, const Argv& args) {
+    ChildCommand c{"gh", args, cwd, {}, std::nullopt};
+    c.env = {{"GIT_TERMINAL_PROMPT", "0"}, {"GH_PROMPT_DISABLED", "1"}, {"NO_COLOR", "1"}};
+    if (const auto& path = user_path()) c.env.emplace_back("PATH", *path);
+    return c;
+}
+
+GhRun run_gh_raw(const std::string& cwd, const Argv& args) {
+    auto run = output_with_timeout(gh_command(cwd, args), kGhSeconds);
+    // A missing working folder fails the start like a missing program; it must not read as "install gh".
+    if (!run && run.error().kind == SysError::Kind::NotFound && !cwd.empty() && !is_directory(cwd))
+        run.error().kind = SysError::Kind::Other;
+    return run;
+}
+
+Result<std::string> gh_result(const GhRun& run) {
+    if (!run) {
+        switch (run.error().kind) {
+        case SysError::Kind::NotFound: return fail(GitError::spawn(std::string(kGhNotFound)));
+        case SysError::Kind::TimedOut: return fail(GitError::timeout("gh", kGhSeconds));
+        case SysError::Kind::Other: break;
+        }
+        return fail(GitError::spawn(run.error().text));
+    }
+    if (run->code == 0) return lossy_utf8(run->out);
+    const std::string err(trim(lossy_utf8(run->err)));
+    if (names_login_problem(err)) return fail(GitError::of(ErrorKind::Auth, err));
+    return fail(GitError::git(err.empty() ? "gh command failed" : err));
+}
+
+Result<std::string> run_gh(const std::string& repo, const Argv& args) {
+    // An empty path names no folder: gh must not act on whatever repository we happen to run in.
+    if (repo.empty()) return gh_result(std::unexpected(SysError{SysError::Kind::Other, std::strerror(ENOENT)}));
+    return gh_result(run_gh_raw(repo, args));
+}
+
+Result<std::string> pr_number_arg(std::int64_t number) {
+    if (number < 0) return fail(GitError::parse("invalid pull request number: " + std::to_string(number)));
+    return std::to_string(number);
+}
+
+} // namespace vm
