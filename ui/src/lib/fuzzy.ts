@@ -20,10 +20,16 @@ const PATH_LENGTH_PENALTY = 0.05;
 
 /** Scores `path` against a normalised query; null when the query is not a subsequence of it. */
 export function fuzzyMatch(query: string, path: string): FuzzyMatch | null {
-  if (query === '') return { path, score: 0, positions: [] };
+  const positions: number[] = [];
+  const score = scoreOf(query, path, positions);
+  return score === null ? null : { path, score, positions };
+}
+
+/** The score alone, without allocating, unless `positions` is given to collect the hits. */
+function scoreOf(query: string, path: string, positions?: number[]): number | null {
+  if (query === '') return 0;
   const lower = lowerSameLength(path);
   const nameStart = path.lastIndexOf('/') + 1;
-  const positions: number[] = [];
   let score = 0;
   let run = 0;
   let prev = -1;
@@ -38,10 +44,10 @@ export function fuzzyMatch(query: string, path: string): FuzzyMatch | null {
       score += hit === 0 || BOUNDARY_BEFORE.includes(path[hit - 1]) ? 7 : isUpperAscii(path[hit]) ? 4 : 1;
     }
     if (hit >= nameStart) score += 3;
-    positions.push(hit);
+    positions?.push(hit);
     prev = hit;
   }
-  return { path, score: score - PATH_LENGTH_PENALTY * path.length, positions };
+  return score - PATH_LENGTH_PENALTY * path.length;
 }
 
 const collator = new Intl.Collator();
@@ -61,11 +67,13 @@ export function rankPaths(
   const top: FuzzyMatch[] = [];
   for (const entry of entries) {
     if (entry.is_dir) continue;
-    const m = fuzzyMatch(q, entry.path);
-    if (m === null) continue;
-    // A full list only takes what beats its last entry.
-    if (top.length === limit && compareMatches(m, top[limit - 1]) >= 0) continue;
-    insertSorted(top, m);
+    const score = scoreOf(q, entry.path);
+    if (score === null) continue;
+    const candidate: FuzzyMatch = { path: entry.path, score, positions: [] };
+    // A full list only takes what beats its last entry; only those pay for their positions.
+    if (top.length === limit && compareMatches(candidate, top[limit - 1]) >= 0) continue;
+    scoreOf(q, entry.path, candidate.positions);
+    insertSorted(top, candidate);
     if (top.length > limit) top.pop();
   }
   return top;
