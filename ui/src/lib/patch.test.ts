@@ -95,9 +95,18 @@ describe('parsePatch', () => {
   });
 
   it('ends a hunk at a line that is no hunk line and reads on to the next hunk', () => {
-    const [file] = parsePatch(lines('diff --git a/f b/f', '@@ -1 +1 @@', '-a', '+b', '~junk', ' stray', '@@ -9 +9 @@', '-c'));
-    expect(file.header).toEqual(['diff --git a/f b/f', ' stray']);
+    const [file] = parsePatch(lines('diff --git a/f b/f', '@@ -1 +1 @@', '-a', '+b', '~junk', ' stray', '+++ b/other', '@@ -9 +9 @@', '-c'));
+    expect(file.header).toEqual(['diff --git a/f b/f', ' stray', '+++ b/other']);
+    expect(file.path).toBe('f');
     expect(file.hunks.map((h) => h.lines.length)).toEqual([2, 1]);
+  });
+
+  it('skips combined diffs, which have no two-sided lines to pick', () => {
+    const files = parsePatch(
+      lines('diff --git a/a b/a', '@@ -1 +1 @@', '-x', '+y', 'diff --cc c', 'index 1,2..3', '--- a/c', '+++ b/c', '@@@ -1,1 -1,1 +1,2 @@@', '++z', '  w'),
+    );
+    expect(files.map((f) => [f.path, f.header, f.hunks.length])).toEqual([['a', ['diff --git a/a b/a'], 1]]);
+    expect(parsePatch(lines('diff --cc c', '@@@ -1,1 -1,1 +1,2 @@@', '++z'))).toEqual([]);
   });
 
   it.each([

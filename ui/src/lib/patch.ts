@@ -37,6 +37,8 @@ export function parsePatch(text: string): ParsedFile[] {
   let hunk: Hunk | null = null;
   let oldNo = 0;
   let newNo = 0;
+  // A combined diff (a merge, a conflict) has hunks with several old sides: no 2-way lines to pick.
+  let inCombined = false;
 
   const closeHunk = () => {
     if (file && hunk) file.hunks.push(hunk);
@@ -45,12 +47,14 @@ export function parsePatch(text: string): ParsedFile[] {
   const newFile = (path: string, header: string[]): ParsedFile => ({ path, header, hunks: [], binary: false });
 
   for (const line of text.split('\n')) {
-    if (line.startsWith('diff --git ')) {
+    if (line.startsWith('diff --git ') || line.startsWith('diff --cc ') || line.startsWith('diff --combined ')) {
       closeHunk();
       if (file) files.push(file);
-      file = newFile(pathFromDiffLine(line), [line]);
+      inCombined = !line.startsWith('diff --git ');
+      file = inCombined ? null : newFile(pathFromDiffLine(line), [line]);
       continue;
     }
+    if (inCombined) continue;
     if (!file) {
       if (!line.startsWith('@@')) continue;
       file = newFile('', []);
@@ -73,7 +77,7 @@ export function parsePatch(text: string): ParsedFile[] {
       file.header.push(line);
       // The "+++" line names the new path without the ambiguity of the "diff --git" line.
       const newPath = newSidePath(line);
-      if (newPath !== null) file.path = newPath;
+      if (newPath !== null && file.hunks.length === 0) file.path = newPath;
       continue;
     }
     const current: Hunk = hunk;
