@@ -64,6 +64,12 @@ describe('formatText, brace languages', () => {
       options: { indentWidth: 4, useSpaces: false },
     },
     {
+      name: 'reads triple quotes in JavaScript as ordinary strings',
+      ext: 'js',
+      input: lines('if (x) {', "s = '\"\"\"' + \"'''\";", '}'),
+      output: lines('if (x) {', "  s = '\"\"\"' + \"'''\";", '}'),
+    },
+    {
       name: 'reads "\'" as a string opener in Dart',
       ext: 'dart',
       input: lines('void main() {', "print('a{');", '}'),

@@ -137,9 +137,11 @@ class LineSink {
 // A raw string the scanner does not model: Rust r"…", r#"…"# (also b/c prefixed), C++ R"delim(…)".
 const RAW_STRING = /(?:^|[\s([{=,;:])(?:[bc]?r#*"|(?:u8|[uUL])?R"\w*\()/m;
 
+const TRIPLE_QUOTED_STRINGS = words('kt kts scala swift java dart groovy gradle cs');
+
 /** Multi-line string forms whose lines are content, which the scanner cannot tell from code. */
 function hasUnmodeledString(text: string, ext: string): boolean {
-  if (text.includes('"""') || text.includes("'''")) return true; // Kotlin, Scala, Swift, Java, Dart, Groovy, C#
+  if (TRIPLE_QUOTED_STRINGS.has(ext) && (text.includes('"""') || text.includes("'''"))) return true;
   if (ext === 'cs' && text.includes('@"')) return true; // verbatim strings span lines
   if (ext === 'php' && text.includes('<<<')) return true; // heredoc
   if (ext === 'swift' && text.includes('#"')) return true; // extended delimiters
