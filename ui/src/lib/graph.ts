@@ -1,4 +1,5 @@
 // Lane layout of the commit graph: a pure function of the loaded log.
+import type { Commit } from './types';
 
 /** The fields of a log entry the layout reads; the full `Commit` record fits. */
 export interface GraphCommit {
@@ -6,7 +7,7 @@ export interface GraphCommit {
   parents: string[];
 }
 
-export interface GraphRow<C extends GraphCommit = GraphCommit> {
+export interface GraphRow<C extends GraphCommit = Commit> {
   commit: C;
   col: number;
   color: string;
@@ -20,7 +21,7 @@ export interface GraphEdge {
   color: string;
 }
 
-export interface GraphData<C extends GraphCommit = GraphCommit> {
+export interface GraphData<C extends GraphCommit = Commit> {
   rows: GraphRow<C>[];
   edges: GraphEdge[];
   maxCol: number;
@@ -90,8 +91,8 @@ function waitForParents(lanes: Lane[], col: number, parents: readonly string[]):
   }
   // The first parent continues the lane even if another lane waits for it too; they converge later.
   lanes[col] = parents[0];
-  for (const parent of parents.slice(1)) {
-    if (!lanes.includes(parent)) lanes[firstFree(lanes)] = parent;
+  for (let k = 1; k < parents.length; k++) {
+    if (!lanes.includes(parents[k])) lanes[firstFree(lanes)] = parents[k];
   }
 }
 
