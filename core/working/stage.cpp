@@ -1,0 +1,102 @@
+#include "core/working/stage.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+#include "core/git/paths.hpp"
+#include "core/git/tempfile.hpp"
+#include "core/working/text.hpp"
+
+namespace vm {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Status checked(Runner& git, const std::string& repo_path, const Argv& args, RunMode mode = RunMode::Writing) {
+    auto out = git.run_git_checked(repo_path, args, mode);
+    if (!out) return fail(out.error());
+    return {};
+}
+
+// Pathspecs are taken literally: discarding "[id].tsx" must not also discard i.tsx and d.tsx.
+Status path_command(Runner& git, const std::string& repo_path, Argv args, const std::string& path) {
+    if (auto ok = validate_repo_relative_path(path); !ok) return ok;
+    args.insert(args.begin(), "--literal-pathspecs");
+    args.insert(args.end(), {"--", path});
+    return checked(git, repo_path, args);
+}
+
+bool is_within(const fs::path& p, const fs::path& root) {
+    auto [r, q] = std::mismatch(root.begin(), root.end(), p.begin(), p.end());
+    return r == root.end();
+}
+
+// Deletes one untracked file (or link, never what it points to). The parent folder is resolved so a
+// linked folder cannot carry the deletion out of the worktree, and the .git folder is never touched.
+Status delete_untracked_file(Runner& git, const std::string& repo_path, const std::string& path) {
+    auto root = canonical_repo_root(git, repo_path);
+    if (!root) return fail(root.error());
+    fs::path file = *root / path;
+    std::error_code ec;
+    fs::path parent = fs::canonical(file.parent_path(), ec);
+    if (ec) return fail(GitError::parse(ec.message()));
+    if (!is_within(parent, *root)) return fail(GitError::parse("refusing to access a path outside the repository"));
+    fs::path target = parent / file.filename();
+    fs::path inside = target.lexically_relative(*root);
+    if (!inside.empty() && *inside.begin() == ".git")
+        return fail(GitError::parse("refusing to change the repository's .git folder"));
+    // unlink, unlike remove, refuses folders, even empty ones.
+    if (::unlink(target.c_str()) != 0)
+        return fail(GitError::parse(std::error_code(errno, std::system_category()).message()));
+    return {};
+}
+
+} // namespace
+
+Status stage_path(Runner& git, const std::string& repo_path, const std::string& path, bool force) {
+    return path_command(git, repo_path, force ? Argv{"add", "-f"} : Argv{"add"}, path);
+}
+
+Status unstage_path(Runner& git, const std::string& repo_path, const std::string& path) {
+    return path_command(git, repo_path, {"restore", "--staged"}, path);
+}
+
+Status discard_path(Runner& git, const std::string& repo_path, const std::string& path, bool untracked) {
+    if (auto ok = validate_repo_relative_path(path); !ok) return ok;
+    if (untracked) return delete_untracked_file(git, repo_path, path);
+    return path_command(git, repo_path, {"restore"}, path);
+}
+
+Status discard_all(Runner& git, const std::string& repo_path) {
+    auto head = git.run_git(repo_path, {"rev-parse", "--verify", "--quiet", "HEAD"}, RunMode::ReadOnly);
+    // Emptying the index is only right without commits; when the probe itself could not run, the
+    // following clean would delete every tracked file of the worktree.
+    if (!head) return fail(head.error());
+    auto reset = head->code == 0 ? checked(git, repo_path, {"reset", "--hard", "HEAD"})
+                            : checked(git, repo_path, {"read-tree", "--empty"});
+    if (!reset) return reset;
+    return checked(git, repo_path, {"clean", "-fd"});
+}
+
+Status apply_patch(Runner& git, const std::string& repo_path, const std::string& patch, bool cached, bool reverse) {
+    if (trim(patch).empty()) return fail(GitError::parse("nothing to apply"));
+    auto file = TempFile::create("vellumora-patch-", patch); // removed when this command ends
+    if (!file) return fail(file.error());
+    Argv args{"apply", "--recount"};
+    if (cached) args.push_back("--cached");
+    if (reverse) args.push_back("--reverse");
+    args.insert(args.end(), {"--", file->path().string()});
+    auto out = git.run_git(repo_path, args, RunMode::Writing);
+    if (!out) return fail(out.error());
+    if (out->code != 0) {
+        std::string_view why = trim(out->err);
+        return fail(GitError::parse(why.empty() ? "could not apply that change" : std::string(why)));
+    }
+    return {};
+}
+
+} // namespace vm

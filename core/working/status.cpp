@@ -1,0 +1,124 @@
+#include "core/working/status.hpp"
+
+#include <charconv>
+
+#include "core/working/text.hpp"
+
+namespace vm {
+
+namespace {
+
+// Splits `text` at single spaces into at most `n` parts, the last keeping any further spaces.
+// Returns false when there are fewer than `n` parts.
+bool split_fields(std::string_view text, std::size_t n, std::vector<std::string_view>& parts) {
+    parts.clear();
+    while (parts.size() + 1 < n) {
+        auto space = text.find(' ');
+        if (space == std::string_view::npos) break;
+        parts.push_back(text.substr(0, space));
+        text.remove_prefix(space + 1);
+    }
+    parts.push_back(text);
+    return parts.size() == n;
+}
+
+std::int64_t parse_count(std::string_view digits) {
+    std::int64_t value = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc{} || end != digits.data() + digits.size()) return 0;
+    return value;
+}
+
+void read_ahead_behind(std::string_view rest, StatusResult& s) {
+    for (std::string_view token : split_whitespace(rest)) {
+        if (token.starts_with('+')) s.ahead = parse_count(token.substr(1));
+        else if (token.starts_with('-')) s.behind = parse_count(token.substr(1));
+    }
+}
+
+void read_header(std::string_view header, StatusResult& s) {
+    auto value_after = [&](std::string_view prefix, std::string_view& value) {
+        if (!header.starts_with(prefix)) return false;
+        value = trim(header.substr(prefix.size()));
+        return true;
+    };
+    std::string_view value;
+    if (value_after("# branch.oid ", value)) {
+        s.oid = std::string(value);
+    } else if (value_after("# branch.head ", value)) {
+        if (value == "(detached)") s.detached = true;
+        else s.branch = std::string(value);
+    } else if (value_after("# branch.upstream ", value)) {
+        s.upstream = std::string(value);
+    } else if (header.starts_with("# branch.ab ")) {
+        read_ahead_behind(header.substr(std::string_view("# branch.ab ").size()), s);
+    }
+}
+
+// An entry goes to `staged` for a change in the index (X) and to `unstaged` for one in the worktree (Y).
+void push_changed(StatusResult& s, std::string_view xy, std::string_view path, const std::optional<std::string>& orig) {
+    char x = xy.size() > 0 ? xy[0] : '.';
+    char y = xy.size() > 1 ? xy[1] : '.';
+    if (x != '.') s.staged.push_back({std::string(path), std::string(1, x), orig});
+    if (y != '.') s.unstaged.push_back({std::string(path), std::string(1, y), orig});
+}
+
+} // namespace
+
+Json FileEntry::to_json() const {
+    return Json{{"path", path}, {"status", status}, {"orig_path", optional_json(orig_path)}};
+}
+
+Json StatusResult::to_json() const {
+    auto list = [](const std::vector<FileEntry>& entries) {
+        Json out = Json::array();
+        for (const auto& e : entries) out.push_back(e.to_json());
+        return out;
+    };
+    return Json{{"branch", optional_json(branch)},   {"upstream", optional_json(upstream)},
+                {"oid", optional_json(oid)},         {"ahead", ahead},
+                {"behind", behind},                  {"detached", detached},
+                {"staged", list(staged)},            {"unstaged", list(unstaged)},
+                {"untracked", list(untracked)},      {"conflicts", list(conflicts)}};
+}
+
+StatusResult parse_status(std::string_view out) {
+    StatusResult s;
+    std::vector<std::string_view> fields;
+    NulReader records(out);
+    while (auto next = records.next()) {
+        std::string_view record = *next;
+        if (record.size() < 2) continue;
+        std::string_view kind = record.substr(0, 2);
+        std::string_view rest = record.substr(2);
+        if (kind == "# ") {
+            read_header(record, s);
+        } else if (kind == "1 ") {
+            if (split_fields(rest, 8, fields)) push_changed(s, fields[0], fields[7], std::nullopt);
+        } else if (kind == "2 ") {
+            if (!split_fields(rest, 9, fields)) continue;
+            // The old path is the record that follows; it is consumed here, not parsed on its own.
+            std::optional<std::string> orig;
+            if (auto old = records.next()) orig = std::string(*old);
+            push_changed(s, fields[0], fields[8], orig);
+        } else if (kind == "u ") {
+            if (!split_fields(rest, 10, fields)) continue;
+            std::string letter = fields[0].empty() ? "U" : std::string(1, fields[0][0]);
+            s.conflicts.push_back({std::string(fields[9]), std::move(letter), std::nullopt});
+        } else if (kind == "? ") {
+            s.untracked.push_back({std::string(rest), "?", std::nullopt});
+        }
+    }
+    return s;
+}
+
+Result<StatusResult> get_status(Runner& git, const std::string& repo_path) {
+    auto out = git.git_stdout(repo_path,
+                              {"-c", "core.quotepath=false", "--no-optional-locks", "status", "--porcelain=v2", "--branch",
+                               "--untracked-files=all", "-z"},
+                              RunMode::ReadOnly);
+    if (!out) return fail(out.error());
+    return parse_status(*out);
+}
+
+} // namespace vm

@@ -1,0 +1,165 @@
+// Diffs and file versions against real repositories.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "core/working/diff.hpp"
+#include "tests/working/temp_repo.hpp"
+
+namespace vm {
+namespace {
+
+using test::TempRepo;
+namespace fs = std::filesystem;
+
+struct DiffGit : ::testing::Test {
+    TempRepo repo;
+    ProcessRunner git;
+    FileVersions versions(const std::string& path, const std::string& mode) {
+        auto v = get_file_versions(git, repo.path(), path, mode);
+        if (!v) throw std::runtime_error(v.error().message());
+        return *v;
+    }
+};
+
+TEST_F(DiffGit, PatchesOfTheWorktreeAndTheIndex) {
+    repo.write("a.txt", "one\n");
+    repo.commit_all("base");
+    EXPECT_EQ(get_diff(git, repo.path(), "a.txt", false), "");
+    repo.write("new.txt", "untracked\n");
+    EXPECT_EQ(get_diff(git, repo.path(), "new.txt", false), "");
+    repo.write("a.txt", "two\n");
+    EXPECT_EQ(get_diff(git, repo.path(), "a.txt", true), ""); // index equals HEAD
+    auto patch = get_diff(git, repo.path(), "a.txt", false);
+    ASSERT_TRUE(patch);
+    EXPECT_NE(patch->find("-one\n+two\n"), std::string::npos);
+}
+
+TEST_F(DiffGit, PathWithGlobCharactersIsTakenLiterally) {
+    repo.write("[ab].txt", "x\n");
+    repo.write("a.txt", "a\n");
+    repo.commit_all("base");
+    repo.write("[ab].txt", "y\n");
+    repo.write("a.txt", "b\n");
+    auto patch = get_diff(git, repo.path(), "[ab].txt", false);
+    ASSERT_TRUE(patch);
+    EXPECT_NE(patch->find("+y"), std::string::npos);
+    EXPECT_EQ(patch->find("a/a.txt"), std::string::npos);
+}
+
+TEST_F(DiffGit, VersionsOfStagedChanges) {
+    repo.write("keep.txt", "head\n");
+    repo.write("gone.txt", "old\n");
+    repo.commit_all("base");
+    repo.write("added.txt", "index\n");
+    repo.git({"add", "added.txt"});
+    repo.git({"rm", "-q", "gone.txt"});
+    auto added = versions("added.txt", "staged");
+    EXPECT_EQ(added.old_text, "");
+    EXPECT_EQ(added.new_text, "index\n");
+    auto deleted = versions("gone.txt", "staged");
+    EXPECT_EQ(deleted.old_text, "old\n");
+    EXPECT_EQ(deleted.new_text, "");
+    EXPECT_FALSE(deleted.binary);
+    EXPECT_EQ(versions("keep.txt", "staged").to_json().dump(), R"({"old":"head\n","new":"head\n","binary":false})");
+}
+
+TEST_F(DiffGit, VersionsOfUnstagedAndUntrackedFiles) {
+    repo.write("del.txt", "was here\n");
+    repo.write("1:notes", "index of 1:notes\n");
+    repo.write("notes", "other file\n");
+    repo.commit_all("base");
+    fs::remove(repo.file("del.txt"));
+    auto deleted = versions("del.txt", "unstaged");
+    EXPECT_EQ(deleted.old_text, "was here\n");
+    EXPECT_EQ(deleted.new_text, "");
+    EXPECT_FALSE(deleted.binary);
+    repo.write("1:notes", "edited\n");
+    auto colon = versions("1:notes", "unstaged"); // not stage 1 of "notes"
+    EXPECT_EQ(colon.old_text, "index of 1:notes\n");
+    EXPECT_EQ(colon.new_text, "edited\n");
+    repo.write("fresh.txt", "ünï\n");
+    auto fresh = versions("fresh.txt", "untracked");
+    EXPECT_EQ(fresh.old_text, "");
+    EXPECT_EQ(fresh.new_text, "ünï\n");
+}
+
+TEST_F(DiffGit, UnreadableWorktreeSidesAreBinary) {
+    repo.write("bin.dat", "x");
+    repo.commit_all("base");
+    repo.write("bin.dat", std::string(100000, 'a') + std::string(1, '\0') + "tail");
+    EXPECT_TRUE(versions("bin.dat", "unstaged").binary);
+    repo.write("latin1.txt", "caf\xe9\n");
+    repo.write("outside-target.txt", "secret\n");
+    TempRepo elsewhere(TempRepo::Kind::EmptyFolder);
+    std::ofstream(fs::path(elsewhere.path()) / "secret.txt") << "secret\n";
+    fs::create_symlink(fs::path(elsewhere.path()) / "secret.txt", repo.file("out-link"));
+    for (const char* path : {"latin1.txt", "out-link"}) {
+        auto v = versions(path, "untracked");
+        EXPECT_TRUE(v.binary) << path;
+        EXPECT_EQ(v.new_text, "") << path;
+    }
+}
+
+TEST_F(DiffGit, StagedBinaryIsNotDetected) {
+    repo.write("bin.dat", std::string("a\0b", 3));
+    repo.git({"add", "bin.dat"});
+    auto v = versions("bin.dat", "staged");
+    EXPECT_FALSE(v.binary);
+    EXPECT_EQ(v.new_text, std::string("a\0b", 3));
+}
+
+struct CompareGit : DiffGit {
+    void SetUp() override {
+        repo.write("edit.txt", "1\n2\n3\n4\n5\n6\n7\n8\n");
+        repo.write("move-edit.txt", "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\n");
+        repo.write("pure-move.txt", "same\n");
+        repo.write("delete.txt", "bye\n");
+        repo.commit_all("base");
+        repo.git({"checkout", "-q", "-b", "feature"});
+        repo.write("edit.txt", "1\n2\n3\n++4\n5\n6\n7\n8\n");
+        repo.git({"mv", "move-edit.txt", "moved edited.txt"});
+        repo.write("moved edited.txt", "a\nb\nc\nd\ne\nf\ng\nh\ni\nJ\n");
+        repo.git({"mv", "pure-move.txt", "moved.txt"});
+        repo.git({"rm", "-q", "delete.txt"});
+        repo.write("img.bin", std::string("\0\1\2", 3));
+        repo.write("ünï.txt", "x\n");
+        repo.commit_all("feature");
+    }
+};
+
+TEST_F(CompareGit, FilesPathsAndCounts) {
+    auto files = compare_refs(git, repo.path(), "main", "feature");
+    ASSERT_TRUE(files) << files.error().message();
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> got;
+    for (const auto& f : *files) {
+        got[f.path] = {f.additions, f.deletions};
+        EXPECT_TRUE(f.patch.starts_with("diff --git ")) << f.path;
+    }
+    EXPECT_EQ(got, (std::map<std::string, std::pair<std::int64_t, std::int64_t>>{{"delete.txt", {0, 1}},
+                                                                                 {"edit.txt", {1, 1}},
+                                                                                 {"img.bin", {0, 0}},
+                                                                                 {"moved edited.txt", {1, 1}},
+                                                                                 {"moved.txt", {0, 0}},
+                                                                                 {"ünï.txt", {1, 0}}}));
+    EXPECT_EQ(compare_refs(git, repo.path(), "feature", "feature")->size(), 0u);
+    auto unknown = compare_refs(git, repo.path(), "main", "nope");
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().kind, ErrorKind::Git);
+}
+
+TEST_F(CompareGit, OptionLikeRevisionsNeverReachGitAsOptions) {
+    TempRepo scratch(TempRepo::Kind::EmptyFolder);
+    const std::string out = scratch.path() + "/written";
+    EXPECT_FALSE(compare_refs(git, repo.path(), "--output=" + out, "main"));
+    EXPECT_EQ(commit_file_diff(git, repo.path(), "--output=" + out, "edit.txt"), "");
+    EXPECT_FALSE(fs::exists(out));
+    auto patch = commit_file_diff(git, repo.path(), "feature", "edit.txt");
+    ASSERT_TRUE(patch);
+    EXPECT_TRUE(patch->starts_with("diff --git a/edit.txt b/edit.txt\n")); // no commit header
+    EXPECT_EQ(commit_file_diff(git, repo.path(), "0000000000000000000000000000000000000000", "edit.txt"), "");
+}
+
+} // namespace
+} // namespace vm

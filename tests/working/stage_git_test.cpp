@@ -1,0 +1,208 @@
+// Staging, partial patches and discarding against real repositories.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/git/text.hpp"
+#include "core/working/diff.hpp"
+#include "core/working/stage.hpp"
+#include "tests/working/temp_repo.hpp"
+
+namespace vm {
+namespace {
+
+using test::TempRepo;
+namespace fs = std::filesystem;
+
+std::string numbered_lines(int from, int to) {
+    std::string s;
+    for (int i = from; i <= to; ++i) s += "line " + std::to_string(i) + "\n";
+    return s;
+}
+
+// The file header and the first hunk of a one-file patch.
+std::string first_hunk(const std::string& patch) {
+    auto first = patch.find("\n@@");
+    auto second = patch.find("\n@@", first + 1);
+    return patch.substr(0, second == std::string::npos ? patch.size() : second + 1);
+}
+
+struct StageGit : ::testing::Test {
+    TempRepo repo;
+    ProcessRunner git;
+    const std::string base = numbered_lines(1, 20);
+    std::string edited;
+
+    // Two hunks: line 2 and line 19 changed.
+    void two_changes() {
+        repo.write("f.txt", base);
+        repo.commit_all("base");
+        edited = base;
+        edited.replace(edited.find("line 2\n"), 7, "line two\n");
+        edited.replace(edited.find("line 19\n"), 8, "line nineteen\n");
+        repo.write("f.txt", edited);
+    }
+    std::string diff(bool staged) { return *get_diff(git, repo.path(), "f.txt", staged); }
+    std::string show(const std::string& spec) { return repo.git({"show", spec}); }
+};
+
+TEST_F(StageGit, StageUnstageAndDiscardOneHunk) {
+    two_changes();
+    const std::string hunk = first_hunk(diff(false));
+    ASSERT_NE(hunk.find("+line two"), std::string::npos);
+    ASSERT_EQ(hunk.find("nineteen"), std::string::npos);
+
+    ASSERT_TRUE(apply_patch(git, repo.path(), hunk, true, false));
+    std::string index = show(":f.txt");
+    EXPECT_NE(index.find("line two\n"), std::string::npos);
+    EXPECT_NE(index.find("line 19\n"), std::string::npos); // the other hunk stays unstaged
+
+    ASSERT_TRUE(apply_patch(git, repo.path(), hunk, true, true));
+    EXPECT_EQ(show(":f.txt"), base);
+    EXPECT_EQ(repo.read("f.txt"), edited);
+
+    ASSERT_TRUE(apply_patch(git, repo.path(), hunk, false, true));
+    std::string worktree = repo.read("f.txt");
+    EXPECT_NE(worktree.find("line 2\n"), std::string::npos);
+    EXPECT_NE(worktree.find("line nineteen\n"), std::string::npos);
+}
+
+TEST_F(StageGit, WrongHunkCountsStillApply) {
+    two_changes();
+    std::string hunk = first_hunk(diff(false));
+    auto at = hunk.find("@@ ");
+    hunk.replace(at, hunk.find(" @@", at) + 3 - at, "@@ -1,99 +1,1 @@");
+    ASSERT_TRUE(apply_patch(git, repo.path(), hunk, true, false));
+    EXPECT_NE(show(":f.txt").find("line two\n"), std::string::npos);
+}
+
+TEST_F(StageGit, StalePatchFailsAndChangesNothing) {
+    two_changes();
+    const std::string hunk = first_hunk(diff(false));
+    std::string changed = edited;
+    changed.replace(changed.find("line two\n"), 9, "line TWO\n");
+    repo.write("f.txt", changed);
+    auto r = apply_patch(git, repo.path(), hunk, false, true);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, ErrorKind::Parse);
+    EXPECT_NE(r.error().detail.find("patch does not apply"), std::string::npos) << r.error().detail;
+    EXPECT_EQ(repo.read("f.txt"), changed);
+    EXPECT_EQ(show(":f.txt"), base);
+}
+
+TEST_F(StageGit, StagingIgnoredAndDeletedPaths) {
+    repo.write(".gitignore", "*.log\n");
+    repo.write("tracked.txt", "t\n");
+    repo.commit_all("base");
+    repo.write("debug.log", "x\n");
+    auto refused = stage_path(git, repo.path(), "debug.log", false);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message().find("ignored"), std::string::npos);
+    EXPECT_TRUE(stage_path(git, repo.path(), "debug.log", true));
+    fs::remove(repo.file("tracked.txt"));
+    EXPECT_TRUE(stage_path(git, repo.path(), "tracked.txt", false));
+    EXPECT_EQ(repo.git({"diff", "--cached", "--name-status"}), "A\tdebug.log\nD\ttracked.txt\n");
+    EXPECT_TRUE(unstage_path(git, repo.path(), "tracked.txt"));
+    EXPECT_EQ(repo.git({"diff", "--cached", "--name-status"}), "A\tdebug.log\n");
+}
+
+TEST_F(StageGit, UnstageWithoutCommitsFailsWithGitsMessage) {
+    repo.write("a.txt", "a\n");
+    repo.git({"add", "a.txt"});
+    auto r = unstage_path(git, repo.path(), "a.txt");
+    ASSERT_FALSE(r);
+    EXPECT_FALSE(r.error().message().empty());
+}
+
+TEST_F(StageGit, DiscardTrackedKeepsStagedAndTouchesOnlyThatPath) {
+    repo.write("a.txt", "a\n");
+    repo.write("[ab].txt", "glob\n");
+    repo.write("s.txt", "1\n");
+    repo.commit_all("base");
+    repo.write("s.txt", "2\n");
+    repo.git({"add", "s.txt"});
+    repo.write("s.txt", "3\n");
+    repo.write("a.txt", "keep me\n");
+    repo.write("[ab].txt", "discard me\n");
+    ASSERT_TRUE(discard_path(git, repo.path(), "s.txt", false));
+    EXPECT_EQ(repo.read("s.txt"), "2\n");
+    ASSERT_TRUE(discard_path(git, repo.path(), "[ab].txt", false));
+    EXPECT_EQ(repo.read("[ab].txt"), "glob\n");
+    EXPECT_EQ(repo.read("a.txt"), "keep me\n");
+}
+
+TEST_F(StageGit, DiscardUntrackedDeletesOneFileOrLinkOnly) {
+    repo.write("keep.txt", "k\n");
+    repo.commit_all("base");
+    repo.write("junk.txt", "j\n");
+    repo.write("dir/inner.txt", "i\n");
+    fs::create_directory(repo.file("empty"));
+    fs::create_symlink("keep.txt", repo.file("link"));
+    ASSERT_TRUE(discard_path(git, repo.path(), "junk.txt", true));
+    EXPECT_FALSE(repo.exists("junk.txt"));
+    ASSERT_TRUE(discard_path(git, repo.path(), "link", true));
+    EXPECT_FALSE(repo.exists("link"));
+    EXPECT_EQ(repo.read("keep.txt"), "k\n");
+    for (const char* folder : {"dir", "empty", "."}) {
+        auto r = discard_path(git, repo.path(), folder, true);
+        ASSERT_FALSE(r) << folder;
+        EXPECT_EQ(r.error().kind, ErrorKind::Parse);
+        EXPECT_TRUE(repo.exists(folder)) << folder;
+    }
+    auto missing = discard_path(git, repo.path(), "missing.txt", true);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message(), "Could not parse git output: No such file or directory");
+}
+
+TEST_F(StageGit, DiscardUntrackedNeverLeavesTheWorktreeOrEntersGit) {
+    repo.write("a.txt", "a\n");
+    repo.commit_all("base");
+    TempRepo outside(TempRepo::Kind::EmptyFolder);
+    std::ofstream(fs::path(outside.path()) / "victim.txt") << "v\n";
+    fs::create_directory_symlink(outside.path(), repo.file("out"));
+    auto escaped = discard_path(git, repo.path(), "out/victim.txt", true);
+    ASSERT_FALSE(escaped);
+    EXPECT_EQ(escaped.error().message(), "Could not parse git output: refusing to access a path outside the repository");
+    EXPECT_TRUE(fs::exists(fs::path(outside.path()) / "victim.txt"));
+    for (const char* inside_git : {".git/index", ".git/HEAD", "./.git/config"}) {
+        auto r = discard_path(git, repo.path(), inside_git, true);
+        ASSERT_FALSE(r) << inside_git;
+        EXPECT_EQ(r.error().kind, ErrorKind::Parse);
+    }
+    EXPECT_TRUE(repo.exists(".git/index"));
+    EXPECT_TRUE(repo.exists(".git/HEAD"));
+}
+
+TEST_F(StageGit, DiscardAllWithCommits) {
+    repo.write(".gitignore", "*.log\n");
+    repo.write("a.txt", "a\n");
+    repo.commit_all("base");
+    repo.write("a.txt", "changed\n");
+    repo.write("staged.txt", "s\n");
+    repo.git({"add", "staged.txt"});
+    repo.write("new/dir/file.txt", "u\n");
+    repo.write("keep.log", "ignored\n");
+    ASSERT_TRUE(discard_all(git, repo.path()));
+    EXPECT_EQ(repo.read("a.txt"), "a\n");
+    EXPECT_FALSE(repo.exists("staged.txt"));
+    EXPECT_FALSE(repo.exists("new"));
+    EXPECT_TRUE(repo.exists("keep.log"));
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+}
+
+TEST_F(StageGit, DiscardAllWithoutCommits) {
+    repo.write(".gitignore", "*.log\n");
+    repo.git({"add", ".gitignore"});
+    repo.write("a.txt", "a\n");
+    repo.git({"add", "a.txt"});
+    repo.write("dir/b.txt", "b\n");
+    repo.write("keep.log", "ignored\n");
+    ASSERT_TRUE(discard_all(git, repo.path()));
+    EXPECT_EQ(repo.git({"ls-files"}), "");
+    EXPECT_FALSE(repo.exists("a.txt"));
+    EXPECT_FALSE(repo.exists("dir"));
+    EXPECT_TRUE(repo.exists("keep.log"));
+}
+
+} // namespace
+} // namespace vm
