@@ -51,6 +51,18 @@ describe('formatText, brace languages', () => {
       output: lines('function g() {', '  const q = `', '   keep {', '', '', '     this`;', '  /*', '  *  (', ' */', '  f();', '}'),
     },
     {
+      name: 'copies the lines of a multi-line Rust string as they are',
+      ext: 'rs',
+      input: lines('fn f() {', 'let q = "SELECT a', '      FROM {t}', '', '', '";', 'g(q);', '}'),
+      output: lines('fn f() {', '  let q = "SELECT a', '      FROM {t}', '', '', '";', '  g(q);', '}'),
+    },
+    {
+      name: 'copies a line continued by a backslash inside a string',
+      ext: 'js',
+      input: lines('if (x) {', "s = 'a \\", "   (b';", '}'),
+      output: lines('if (x) {', "  s = 'a \\", "   (b';", '}'),
+    },
+    {
       name: 'collapses blank-line runs in code',
       ext: 'c',
       input: lines('int a;', '', '', '  ', 'int b;', '', ''),

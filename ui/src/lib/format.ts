@@ -151,7 +151,12 @@ function hasUnmodeledString(text: string, ext: string): boolean {
 interface Language {
   backtick: boolean;
   charLiterals: boolean;
+  /** Quotes other than the backtick whose strings may hold line breaks. */
+  spanningQuotes: string;
 }
+
+// Rust and PHP strings may hold line breaks; re-indenting their lines would change the string.
+const SPANNING_QUOTES: Record<string, string> = { rs: '"', php: '"\'' };
 
 interface ScanState {
   inComment: boolean;
@@ -172,6 +177,7 @@ function scanLine(line: string, state: ScanState, lang: Language): LineScan {
   let movement = 0;
   let lowest = 0;
   let codeEnd = line.length;
+  let escapedBreak = false; // a backslash before the line break continues the string
   for (let i = 0; i < line.length; i++) {
     const c = line[i];
     if (state.inComment) {
@@ -180,8 +186,10 @@ function scanLine(line: string, state: ScanState, lang: Language): LineScan {
         i++;
       }
     } else if (state.quote !== null) {
-      if (c === '\\') i++;
-      else if (c === state.quote) state.quote = null;
+      if (c === '\\') {
+        escapedBreak = i === line.length - 1;
+        i++;
+      } else if (c === state.quote) state.quote = null;
     } else if (c === '/' && line[i + 1] === '*') {
       state.inComment = true;
       i++;
@@ -201,8 +209,10 @@ function scanLine(line: string, state: ScanState, lang: Language): LineScan {
       if (movement < lowest) lowest = movement;
     }
   }
-  // Only backtick strings span lines: an open quote at the end is an apostrophe in prose.
-  if (state.quote === '"' || state.quote === "'") state.quote = null;
+  // Other strings end with the line: an open quote at the end is an apostrophe in prose.
+  if (state.quote !== null && state.quote !== '`' && !escapedBreak && !lang.spanningQuotes.includes(state.quote)) {
+    state.quote = null;
+  }
   return { movement, lowest, codeEnd };
 }
 
@@ -223,7 +233,11 @@ interface Level {
 
 function reindentBraces(text: string, ext: string, options: FormatOptions): string | null {
   if (RAW_STRING.test(text) || hasUnmodeledString(text, ext)) return null;
-  const lang: Language = { backtick: BACKTICK_STRINGS.has(ext), charLiterals: CHARACTER_LITERALS.has(ext) };
+  const lang: Language = {
+    backtick: BACKTICK_STRINGS.has(ext),
+    charLiterals: CHARACTER_LITERALS.has(ext),
+    spanningQuotes: SPANNING_QUOTES[ext] ?? '',
+  };
   const state: ScanState = { inComment: false, quote: null };
   const levels: Level[] = [];
   const out = new LineSink();
