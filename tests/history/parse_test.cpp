@@ -33,7 +33,8 @@ TEST(LogParse, RecordsWithMergeRootDecorationsAndShiftedFields) {
         "refs": [{"name": "main", "kind": "head"}, {"name": "origin/main", "kind": "remote"},
                  {"name": "stable", "kind": "tag"}]})"));
     std::vector<std::string> keys;
-    for (const auto& item : commits[0].to_json().items()) keys.push_back(item.key());
+    const Json first = commits[0].to_json();
+    for (const auto& item : first.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"hash", "short", "parents", "author_name", "author_email", "author_time",
                                               "subject", "body", "refs"}));
 
