@@ -1,7 +1,59 @@
 #include "core/bridge/command_table.hpp"
+#include "core/files/content.hpp"
+#include "core/files/file_ops.hpp"
+#include "core/files/search.hpp"
+#include "core/files/tree.hpp"
 
 namespace vm {
 
-void register_files_commands(CommandTable&) {}
+namespace {
+
+template <class T>
+Result<Json> as_json(const Result<T>& r) {
+    if (!r) return fail(r.error());
+    if constexpr (requires { r->to_json(); }) return r->to_json();
+    else return Json(*r);
+}
+
+Result<Json> tree_json(const Result<std::vector<TreeFile>>& r) {
+    if (!r) return fail(r.error());
+    Json list = Json::array();
+    for (const auto& f : *r) list.push_back(f.to_json());
+    return list;
+}
+
+} // namespace
+
+void register_files_commands(CommandTable& t) {
+    const Param repo{"repoPath", ParamKind::Text};
+    const Param path{"path", ParamKind::Text};
+    t.add("list_tree", {repo}, [](Runner& git, const Args& a) { return tree_json(list_tree(git, a.text("repoPath"))); });
+    t.add("get_file_content", {repo, path}, [](Runner& git, const Args& a) {
+        return as_json(get_file_content(git, a.text("repoPath"), a.text("path")));
+    });
+    t.add("write_file", {repo, path, {"content", ParamKind::Text}}, [](Runner& git, const Args& a) {
+        return none(write_file(git, a.text("repoPath"), a.text("path"), a.text("content")));
+    });
+    t.add("create_file", {repo, path},
+          [](Runner& git, const Args& a) { return none(create_file(git, a.text("repoPath"), a.text("path"))); });
+    t.add("create_dir", {repo, path},
+          [](Runner& git, const Args& a) { return none(create_dir(git, a.text("repoPath"), a.text("path"))); });
+    t.add("rename_path", {repo, {"from", ParamKind::Text}, {"to", ParamKind::Text}}, [](Runner& git, const Args& a) {
+        return none(rename_path(git, a.text("repoPath"), a.text("from"), a.text("to")));
+    });
+    t.add("delete_path", {repo, path},
+          [](Runner& git, const Args& a) { return none(delete_path(git, a.text("repoPath"), a.text("path"))); });
+    t.add("duplicate_path", {repo, path},
+          [](Runner& git, const Args& a) { return as_json(duplicate_path(git, a.text("repoPath"), a.text("path"))); });
+    t.add("restore_path", {repo, path},
+          [](Runner& git, const Args& a) { return as_json(restore_path(git, a.text("repoPath"), a.text("path"))); });
+    t.add("grep_repo",
+          {repo, {"query", ParamKind::Text}, {"caseSensitive", ParamKind::Boolean}, {"regex", ParamKind::Boolean},
+           {"wholeWord", ParamKind::Boolean}},
+          [](Runner& git, const Args& a) {
+              const GrepQuery q{a.text("query"), a.boolean("caseSensitive"), a.boolean("regex"), a.boolean("wholeWord")};
+              return as_json(grep_repo(git, a.text("repoPath"), q));
+          });
+}
 
 } // namespace vm

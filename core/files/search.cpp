@@ -1,0 +1,89 @@
+#include "core/files/search.hpp"
+
+#include <charconv>
+
+#include "core/git/text.hpp"
+
+namespace vm {
+
+namespace {
+
+// The first `max` characters (not bytes) of UTF-8 text.
+std::string_view first_chars(std::string_view s, std::size_t max) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue; // continuation byte
+        if (chars++ == max) return s.substr(0, i);
+    }
+    return s;
+}
+
+bool parse_line_number(std::string_view s, std::uint32_t& n) {
+    if (s.empty()) return false;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+} // namespace
+
+Json GrepHit::to_json() const { return Json{{"path", path}, {"line", line}, {"text", text}}; }
+
+Json GrepResult::to_json() const {
+    Json list = Json::array();
+    for (const auto& h : hits) list.push_back(h.to_json());
+    return Json{{"hits", std::move(list)}, {"truncated", truncated}, {"files", files}};
+}
+
+Argv grep_args(const GrepQuery& q) {
+    Argv args = {"-c", "core.quotepath=false", "grep", "--no-color", "-I", "-n", "-z", "--untracked", "--exclude-standard"};
+    if (!q.case_sensitive) args.push_back("-i");
+    args.push_back(q.regex ? "-E" : "-F");
+    if (q.whole_word) args.push_back("-w");
+    args.insert(args.end(), {"-e", q.text, "--"});
+    return args;
+}
+
+GrepResult parse_grep(std::string_view out) {
+    GrepResult result;
+    std::string_view previous_path;
+    bool any = false;
+    while (!out.empty()) {
+        const auto eol = out.find('\n');
+        const std::string_view line = out.substr(0, eol);
+        out.remove_prefix(eol == std::string_view::npos ? out.size() : eol + 1);
+        if (line.empty()) continue;
+        if (result.hits.size() == kMaxGrepHits) {
+            result.truncated = true;
+            break;
+        }
+        const auto path_end = line.find('\0');
+        if (path_end == std::string_view::npos) continue;
+        const auto number_end = line.find('\0', path_end + 1);
+        if (number_end == std::string_view::npos) continue;
+        std::uint32_t number = 0;
+        if (!parse_line_number(line.substr(path_end + 1, number_end - path_end - 1), number)) continue;
+
+        const std::string_view path = line.substr(0, path_end);
+        if (!any || path != previous_path) ++result.files;
+        any = true;
+        previous_path = path;
+        std::string_view text = line.substr(number_end + 1);
+        while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+        result.hits.push_back({std::string(path), number, std::string(first_chars(text, kMaxHitChars))});
+    }
+    return result;
+}
+
+Result<GrepResult> grep_repo(Runner& git, const std::string& repo, const GrepQuery& q) {
+    if (trim(q.text).empty()) return GrepResult{};
+    auto run = git.run_git(repo, grep_args(q), RunMode::ReadOnly);
+    if (!run) return fail(run.error());
+    if (run->code == 1) return GrepResult{};
+    if (run->code != 0) {
+        const std::string_view err = trim(run->err);
+        return fail(GitError::parse(err.empty() ? "search failed" : std::string(err)));
+    }
+    return parse_grep(run->out);
+}
+
+} // namespace vm

@@ -1,0 +1,116 @@
+#include "core/files/tree.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/working/status.hpp"
+
+namespace vm {
+
+namespace {
+
+// Lower is stronger: a conflict outranks a deletion, which outranks a modification, and so on.
+int priority(char mark) {
+    switch (mark) {
+    case 'U': return 0;
+    case 'D': return 1;
+    case 'M': case 'T': return 2;
+    case 'R': return 3;
+    case 'C': return 4;
+    case 'A': return 5;
+    case '?': return 6;
+    default: return 9;
+    }
+}
+
+// Paths point into the status record, which outlives the map.
+using Marks = std::unordered_map<std::string_view, char>;
+
+void mark_all(Marks& marks, const std::vector<FileEntry>& entries, char fixed) {
+    for (const auto& e : entries) {
+        const char mark = fixed ? fixed : (e.status.empty() ? 'M' : e.status.front());
+        auto [it, inserted] = marks.try_emplace(e.path, mark);
+        if (!inserted && priority(mark) < priority(it->second)) it->second = mark;
+    }
+}
+
+Marks marks_of(const StatusResult& s) {
+    Marks marks;
+    marks.reserve(s.conflicts.size() + s.staged.size() + s.unstaged.size() + s.untracked.size());
+    mark_all(marks, s.conflicts, 'U');
+    mark_all(marks, s.staged, 0);
+    mark_all(marks, s.unstaged, 0);
+    mark_all(marks, s.untracked, '?');
+    return marks;
+}
+
+template <class F>
+void for_each_item(std::string_view listing, F&& f) {
+    while (!listing.empty()) {
+        const auto at = listing.find('\0');
+        f(listing.substr(0, at));
+        if (at == std::string_view::npos) break;
+        listing.remove_prefix(at + 1);
+    }
+}
+
+std::size_t count_items(std::string_view listing) { return std::ranges::count(listing, '\0') + 1; }
+
+} // namespace
+
+Json TreeFile::to_json() const {
+    return Json{{"path", path}, {"status", mark ? std::string(1, mark) : "clean"}, {"ignored", ignored}, {"is_dir", is_dir}};
+}
+
+std::vector<TreeFile> build_tree(std::string_view tracked, std::string_view untracked, std::string_view ignored,
+                                 const StatusResult& status) {
+    const Marks marks = marks_of(status);
+    const std::size_t expected = count_items(tracked) + count_items(untracked) + count_items(ignored) + marks.size();
+    std::vector<TreeFile> files;
+    files.reserve(expected);
+    std::unordered_set<std::string_view> seen; // views into the listings and the status record
+    seen.reserve(expected);
+
+    auto add = [&](std::string_view path, char mark, bool is_ignored, bool is_dir) {
+        if (path.empty() || !seen.insert(path).second) return;
+        files.push_back({std::string(path), mark, is_ignored, is_dir});
+    };
+    auto add_listed = [&](std::string_view path) {
+        const auto m = marks.find(path);
+        add(path, m == marks.end() ? 0 : m->second, false, false);
+    };
+    for_each_item(tracked, add_listed);
+    for_each_item(untracked, add_listed);
+    for (const auto& [path, mark] : marks) add(path, mark, false, false); // e.g. a staged deletion
+    for_each_item(ignored, [&](std::string_view item) {
+        const bool is_dir = item.ends_with('/');
+        while (item.ends_with('/')) item.remove_suffix(1);
+        add(item, 0, true, is_dir);
+    });
+
+    std::ranges::stable_sort(files, {}, &TreeFile::path);
+    return files;
+}
+
+Result<std::vector<TreeFile>> list_tree(Runner& git, const std::string& repo) {
+    const Argv listing = {"-c", "core.quotepath=false", "--no-optional-locks", "ls-files"};
+    auto with = [&](std::initializer_list<const char*> more) {
+        Argv args = listing;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    auto tracked = git.run_git_checked(repo, with({"-z"}), RunMode::ReadOnly);
+    if (!tracked) return fail(tracked.error());
+    auto untracked = git.git_stdout(repo, with({"--others", "--exclude-standard", "-z"}), RunMode::ReadOnly);
+    if (!untracked) return fail(untracked.error());
+    auto ignored = git.git_stdout(repo,
+                                  with({"--others", "--ignored", "--exclude-standard", "--directory",
+                                        "--no-empty-directory", "-z"}),
+                                  RunMode::ReadOnly);
+    auto status = get_status(git, repo);
+    if (!status) return fail(status.error());
+    return build_tree(tracked->out, *untracked, ignored ? std::string_view(*ignored) : std::string_view(), *status);
+}
+
+} // namespace vm

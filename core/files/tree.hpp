@@ -1,0 +1,29 @@
+#pragma once
+// The worktree as the explorer and quick-open see it: every tracked, untracked and ignored path,
+// each marked with its strongest change.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/git/runner.hpp"
+#include "core/json.hpp"
+
+namespace vm {
+
+struct StatusResult;
+
+struct TreeFile {
+    std::string path;
+    char mark = 0;       // strongest status letter; 0 for a clean path
+    bool ignored = false;
+    bool is_dir = false; // an ignored folder listed as a whole
+    Json to_json() const;
+};
+
+// The three NUL-separated listings and the status, merged and sorted by path bytes.
+std::vector<TreeFile> build_tree(std::string_view tracked, std::string_view untracked, std::string_view ignored,
+                                 const StatusResult& status);
+
+Result<std::vector<TreeFile>> list_tree(Runner& git, const std::string& repo);
+
+} // namespace vm

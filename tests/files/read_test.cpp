@@ -1,0 +1,204 @@
+// The tree listing, file content and search on real repositories.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "core/files/content.hpp"
+#include "core/files/search.hpp"
+#include "core/files/tree.hpp"
+#include "tests/files/repo_fixture.hpp"
+
+namespace vm::test {
+namespace {
+
+using namespace std::string_literals;
+
+class ReadCommands : public RepoTest {};
+
+TEST_F(ReadCommands, TreeListsIgnoredFoldersOnceAndMarksEveryChange) {
+    write(".gitignore", "build/\n*.log\n");
+    write("kept.log", "tracked although ignored");
+    git({"add", "-f", "kept.log"});
+    write("src/a.c", "a");
+    write("src/b.c", "b");
+    write("gone.txt", "g");
+    write("staged-gone.txt", "s");
+    commit_all();
+    write("build/out/x.o", "x");
+    write("build/y.o", "y");
+    write("debug.log", "d");
+    write("src/a.c", "changed");
+    fs::remove(root / "gone.txt");
+    git({"rm", "-q", "staged-gone.txt"});
+    write("new.txt", "n");
+    git({"add", "new.txt"});
+    write("new.txt", "n2");
+    write("untracked dir/ü.txt", "u");
+
+    auto tree = list_tree(runner, repo);
+    ASSERT_TRUE(tree) << tree.error().message();
+    std::string got;
+    for (const auto& f : *tree) got += f.to_json().dump() + "\n";
+    EXPECT_EQ(got,
+              R"({"path":".gitignore","status":"clean","ignored":false,"is_dir":false})"
+              "\n"
+              R"({"path":"build","status":"clean","ignored":true,"is_dir":true})"
+              "\n"
+              R"({"path":"debug.log","status":"clean","ignored":true,"is_dir":false})"
+              "\n"
+              R"({"path":"gone.txt","status":"D","ignored":false,"is_dir":false})"
+              "\n"
+              R"({"path":"kept.log","status":"clean","ignored":false,"is_dir":false})"
+              "\n"
+              R"({"path":"new.txt","status":"M","ignored":false,"is_dir":false})"
+              "\n"
+              R"({"path":"src/a.c","status":"M","ignored":false,"is_dir":false})"
+              "\n"
+              R"({"path":"src/b.c","status":"clean","ignored":false,"is_dir":false})"
+              "\n"
+              R"({"path":"staged-gone.txt","status":"D","ignored":false,"is_dir":false})"
+              "\n"
+              R"({"path":"untracked dir/ü.txt","status":"?","ignored":false,"is_dir":false})"
+              "\n");
+}
+
+TEST_F(ReadCommands, TreeOutsideARepositoryFails) {
+    auto tree = list_tree(runner, outside.string());
+    ASSERT_FALSE(tree);
+    EXPECT_EQ(tree.error().kind, ErrorKind::NotARepo);
+}
+
+// --- content ---
+
+struct ContentCase {
+    const char* name;
+    std::string file;
+    std::string bytes;
+    std::string kind;
+    std::string ext;
+    bool has_text;
+};
+
+class Content : public ReadCommands, public ::testing::WithParamInterface<ContentCase> {};
+
+TEST_P(Content, ClassifiesByExtensionSizeAndBytes) {
+    const auto& c = GetParam();
+    write(c.file, c.bytes);
+    auto r = get_file_content(runner, repo, c.file);
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->kind, c.kind);
+    EXPECT_EQ(r->ext, c.ext);
+    EXPECT_EQ(r->size, c.bytes.size());
+    EXPECT_EQ(r->text.has_value(), c.has_text);
+    if (c.has_text) {
+        EXPECT_EQ(*r->text, c.bytes);
+    }
+}
+
+std::string with_nul_at(std::size_t at) {
+    std::string s(at + 10, 'a');
+    s[at] = '\0';
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Content,
+    ::testing::Values(ContentCase{"text_at_limit", "a.txt", std::string(kMaxTextBytes, 'a'), "text", "txt", true},
+                      ContentCase{"text_over_limit", "a.txt", std::string(kMaxTextBytes + 1, 'a'), "too_large", "txt", false},
+                      ContentCase{"nul_inside_probe", "n.bin", with_nul_at(kBinaryProbeBytes - 1), "binary", "bin", false},
+                      ContentCase{"nul_after_probe", "n.dat", with_nul_at(kBinaryProbeBytes), "text", "dat", true},
+                      ContentCase{"latin1", "l.txt", "caf\xe9\n", "binary", "txt", false},
+                      ContentCase{"dotfile", ".env", "A=1\n", "text", "", true},
+                      ContentCase{"empty", "e.md", "", "text", "md", true},
+                      ContentCase{"svg_not_utf8", "i.svg", "<svg>\xff</svg>", "binary", "svg", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReadCommands, ContentOfMediaIsADataUrl) {
+    write("pic.PNG", "\x89PNG");
+    auto r = get_file_content(runner, repo, "pic.PNG");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->to_json().dump(),
+              R"({"kind":"image","text":null,"data_url":"data:image/png;base64,iVBORw==","mime":"image/png","ext":"png","size":4,"no_final_newline":false})");
+
+    write("v.mp4", "");
+    fs::resize_file(root / "v.mp4", 13'000'000);
+    r = get_file_content(runner, repo, "v.mp4");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->kind, "too_large");
+    EXPECT_EQ(r->size, 13'000'000u);
+}
+
+TEST_F(ReadCommands, ContentOfSvgIsTextAndDataUrl) {
+    write("i.svg", "<svg/>");
+    auto r = get_file_content(runner, repo, "i.svg");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->to_json().dump(),
+              R"({"kind":"text","text":"<svg/>","data_url":"data:image/svg+xml;base64,PHN2Zy8+","mime":"image/svg+xml","ext":"svg","size":6,"no_final_newline":true})");
+}
+
+TEST_F(ReadCommands, ContentFailures) {
+    fs::create_directories(root / "dir");
+    auto r = get_file_content(runner, repo, "dir");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().detail, "that path is a folder");
+    r = get_file_content(runner, repo, "missing.txt");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().detail, "could not resolve repository path: No such file or directory");
+}
+
+TEST_F(ReadCommands, ContentOfAPipeDoesNotBlock) {
+    ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+    auto r = get_file_content(runner, repo, "pipe");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->kind, "binary");
+}
+
+// --- search ---
+
+TEST_F(ReadCommands, GrepSearchesTrackedAndUntrackedButNotIgnoredFiles) {
+    write(".gitignore", "*.log\n");
+    write("t.txt", "  needle one\nnothing\n");
+    commit_all();
+    write("u.txt", "a needle\n");
+    write("i.log", "needle\n");
+    write("dot.txt", "axb\na.b\n");
+    auto r = grep_repo(runner, repo, {"NEEDLE", false, false, false});
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->to_json().dump(),
+              R"({"hits":[{"path":"t.txt","line":1,"text":"needle one"},{"path":"u.txt","line":1,"text":"a needle"}],"truncated":false,"files":2})");
+
+    r = grep_repo(runner, repo, {"a.b", true, false, false});
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->hits.size(), 1u);
+    EXPECT_EQ(r->hits[0].line, 2u);
+
+    r = grep_repo(runner, repo, {"absent", true, false, false});
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->hits.empty());
+}
+
+TEST_F(ReadCommands, GrepCapsHitsAndLineLength) {
+    std::string many;
+    for (int i = 0; i < 2500; ++i) many += "match\n";
+    write("many.txt", many);
+    write("wide.txt", "\t   match" + std::string(10'000, 'w') + "\n");
+    auto r = grep_repo(runner, repo, {"match", true, false, false});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->hits.size(), 2000u);
+    EXPECT_TRUE(r->truncated);
+
+    r = grep_repo(runner, repo, {"matchw", true, false, false});
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->hits.size(), 1u);
+    EXPECT_EQ(r->hits[0].text, "match" + std::string(395, 'w'));
+}
+
+TEST_F(ReadCommands, GrepWithAPatternThatDoesNotCompileFails) {
+    write("t.txt", "x\n");
+    auto r = grep_repo(runner, repo, {"(unclosed", true, true, false});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, ErrorKind::Parse);
+    EXPECT_NE(r.error().detail.find("fatal:"), std::string::npos) << r.error().detail;
+}
+
+} // namespace
+} // namespace vm::test
