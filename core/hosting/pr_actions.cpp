@@ -1,6 +1,6 @@
 #include "core/hosting/pr_actions.hpp"
 
-#include <algorithm>
+#include <iterator>
 
 #include "core/git/text.hpp"
 #include "core/hosting/gh.hpp"

@@ -113,8 +113,8 @@ PullRequest read_pull_request(const Json& pr) {
             checks_summary(read_checks(pr))};
 }
 
-std::int64_t count_status(const std::vector<PrCheck>& checks, std::string_view a, std::string_view b = {}) {
-    return std::ranges::count_if(checks, [&](const PrCheck& c) { return c.status == a || c.status == b; });
+std::int64_t count_of(const std::vector<PrCheck>& checks, std::initializer_list<std::string_view> statuses) {
+    return std::ranges::count_if(checks, [&](const PrCheck& c) { return std::ranges::find(statuses, c.status) != statuses.end(); });
 }
 
 // --- diff splitting ---
@@ -223,9 +223,9 @@ Result<PrDetail> parse_pr_detail(std::string_view json, std::int64_t asked) {
     d.url = text(pr, "url");
     d.checks_list = read_checks(pr);
     d.checks = checks_summary(d.checks_list);
-    d.checks_pass = count_status(d.checks_list, "pass", "skip");
-    d.checks_fail = count_status(d.checks_list, "fail");
-    d.checks_pending = count_status(d.checks_list, "pending");
+    d.checks_pass = count_of(d.checks_list, {"pass", "skip"});
+    d.checks_fail = count_of(d.checks_list, {"fail"});
+    d.checks_pending = count_of(d.checks_list, {"pending"});
     d.review_requests = review_requests(pr);
     for (const auto& c : array(pr, "comments")) d.comments.push_back({login(c, "author"), text(c, "body"), text(c, "createdAt")});
     for (const auto& r : array(pr, "reviews"))
