@@ -30,6 +30,8 @@ struct Row {
     std::vector<Expected> calls;
 };
 
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
 bool is_own_temp_file(const std::string& arg) {
     return arg.find("/vellumora-") != std::string::npos && !std::filesystem::exists(arg); // removed already
 }
@@ -117,6 +119,8 @@ struct Refusal {
     std::function<Status(Runner&)> run;
     std::string message;
 };
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
 class Refusals : public ::testing::TestWithParam<Refusal> {};
 

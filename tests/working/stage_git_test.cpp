@@ -114,20 +114,27 @@ TEST_F(StageGit, UnstageWithoutCommitsFailsWithGitsMessage) {
     EXPECT_FALSE(r.error().message().empty());
 }
 
-TEST_F(StageGit, DiscardTrackedKeepsStagedAndTouchesOnlyThatPath) {
-    repo.write("a.txt", "a\n");
-    repo.write("[ab].txt", "glob\n");
+TEST_F(StageGit, DiscardTrackedKeepsTheStagedPart) {
     repo.write("s.txt", "1\n");
     repo.commit_all("base");
     repo.write("s.txt", "2\n");
     repo.git({"add", "s.txt"});
     repo.write("s.txt", "3\n");
-    repo.write("a.txt", "keep me\n");
-    repo.write("[ab].txt", "discard me\n");
     ASSERT_TRUE(discard_path(git, repo.path(), "s.txt", false));
     EXPECT_EQ(repo.read("s.txt"), "2\n");
-    ASSERT_TRUE(discard_path(git, repo.path(), "[ab].txt", false));
-    EXPECT_EQ(repo.read("[ab].txt"), "glob\n");
+    EXPECT_EQ(repo.git({"show", ":s.txt"}), "2\n");
+}
+
+TEST_F(StageGit, PathsWithGlobCharactersNameOnlyThemselves) {
+    repo.write("a.txt", "a\n");
+    repo.write("*.txt", "star\n");
+    repo.commit_all("base");
+    repo.write("a.txt", "keep me\n");
+    repo.write("*.txt", "stage me\n");
+    ASSERT_TRUE(stage_path(git, repo.path(), "*.txt", false));
+    EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "*.txt\n");
+    // A name in no index entry matches nothing rather than every file its pattern would match.
+    EXPECT_FALSE(discard_path(git, repo.path(), "[ab].txt", false));
     EXPECT_EQ(repo.read("a.txt"), "keep me\n");
 }
 
