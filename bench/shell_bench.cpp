@@ -1,0 +1,169 @@
+// One cold start of the window shell, measured: launch to window mapped and to page loaded, the
+// bridge round trip of trivial requests, and the memory (PSS) of the whole process tree with one
+// and with two windows. Prints one JSON line.   shell_bench LAUNCH_EPOCH_NS [ROUND_TRIPS]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "shell/gtk/window_shell.hpp"
+#include "shell/store.hpp"
+
+using namespace vm::shell;
+using vm::Json;
+
+namespace {
+
+long long launch_ns = 0;
+Json report = Json::object();
+
+double ms_since_launch() {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return (ts.tv_sec * 1000000000LL + ts.tv_nsec - launch_ns) / 1e6;
+}
+
+// PSS in MiB of this process and all its descendants (the web and network processes, bwrap).
+double tree_pss_mib() {
+    std::map<int, int> parent;
+    if (DIR* d = opendir("/proc")) {
+        while (dirent* e = readdir(d)) {
+            int pid = std::atoi(e->d_name);
+            if (pid <= 0) continue;
+            std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            auto close = line.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream rest(line.substr(close + 2));
+            char state;
+            int ppid;
+            rest >> state >> ppid;
+            parent[pid] = ppid;
+        }
+        closedir(d);
+    }
+    auto in_tree = [&](int pid) {
+        for (int p = pid; p > 1; p = parent.count(p) ? parent[p] : 0)
+            if (p == getpid()) return true;
+        return false;
+    };
+    long long kib = 0;
+    for (const auto& [pid, ppid] : parent) {
+        if (!in_tree(pid)) continue;
+        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+        std::string key;
+        long long value;
+        std::string unit;
+        while (rollup >> key) {
+            if (key == "Pss:") {
+                rollup >> value >> unit;
+                kib += value;
+                break;
+            }
+            rollup.ignore(1 << 20, '\n');
+        }
+    }
+    return kib / 1024.0;
+}
+
+using Then = std::function<void(const Json&)>;
+
+void in_page(WebKitWebView* view, const std::string& body, Then then) {
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Then> next(static_cast<Then*>(data));
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            Json answer;
+            if (value) {
+                gchar* text = jsc_value_to_json(value, 0);
+                answer = text ? Json::parse(text, nullptr, false) : Json();
+                g_free(text);
+                g_object_unref(value);
+            }
+            (*next)(answer);
+        },
+        new Then(std::move(then)));
+}
+
+void after(unsigned ms, std::function<void()> fn) {
+    g_timeout_add_once(ms, [](gpointer data) {
+        std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(data));
+        (*f)();
+    }, new std::function<void()>(std::move(fn)));
+}
+
+// Medians in ms of N sequential requests of each kind, timed inside the page.
+std::string round_trip_script(int n) {
+    return "const N = " + std::to_string(n) + R"JS(;
+const h = window.webkit.messageHandlers;
+const median = (xs) => { xs.sort((a, b) => a - b); return xs[xs.length >> 1]; };
+const time = async (send) => {
+  const xs = [];
+  for (let i = 0; i < N; i++) { const t = performance.now(); try { await send(); } catch {} xs.push(performance.now() - t); }
+  return median(xs);
+};
+return {
+  main_thread_reject: await time(() => h.vellumora.postMessage({ cmd: 'no_such_command', args: {} })),
+  worker_reject: await time(() => h.vellumora.postMessage({ cmd: 'get_log', args: { repoPath: '/', limit: -1, allBranches: false } })),
+  store_get: await time(() => h.vellumoraShell.postMessage({ op: 'store_get', key: 'settings' })),
+};
+)JS";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs("usage: shell_bench LAUNCH_EPOCH_NS [ROUND_TRIPS]\n", stderr);
+        return 2;
+    }
+    launch_ns = std::atoll(argv[1]);
+    int trips = argc > 2 ? std::atoi(argv[2]) : 200;
+    Store store(data_dir() / kStoreFileName);
+    WindowShell* shell_ptr = nullptr;
+    bool second_loaded = false;
+    WindowShell::Hooks hooks;
+    hooks.window_mapped = [](const std::string& label) {
+        if (label == "main" && !report.contains("mapped_ms")) report["mapped_ms"] = ms_since_launch();
+    };
+    hooks.page_loaded = [&](const std::string& label, WebKitWebView* view) {
+        if (label != "main") {
+            second_loaded = true;
+            return;
+        }
+        if (report.contains("loaded_ms")) return;
+        report["loaded_ms"] = ms_since_launch();
+        in_page(view, round_trip_script(trips), [&, view](const Json& r) {
+            report["round_trip_ms"] = r;
+            after(1500, [&] {
+                report["pss_1_window_mib"] = tree_pss_mib();
+                shell_ptr->open_repo_window("abc123", "bench");
+                static std::function<void(int)> wait;
+                wait = [&](int tries) {
+                    if (!second_loaded && tries < 400) return after(25, [tries] { wait(tries + 1); });
+                    after(1500, [&] {
+                        report["pss_2_windows_mib"] = tree_pss_mib();
+                        std::printf("%s\n", report.dump().c_str());
+                        std::fflush(stdout);
+                        std::exit(0);
+                    });
+                };
+                wait(0);
+            });
+        });
+    };
+    WindowShell shell(store, hooks);
+    shell_ptr = &shell;
+    char* args[] = {argv[0], nullptr};
+    return shell.run(1, args);
+}

@@ -1,0 +1,237 @@
+// Browser mode, driven over HTTP against the real program.
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "core/json.hpp"
+
+using vm::Json;
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+// One run of `vellumora --serve` with its own store folder.
+class Server {
+public:
+    explicit Server(const fs::path& data_dir) {
+        int out[2];
+        EXPECT_EQ(::pipe(out), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<std::string> env{"VELLUMORA_DATA_DIR=" + data_dir.string(), "PATH=" + std::string(std::getenv("PATH")),
+                                     "HOME=" + data_dir.string()};
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char* argv[] = {const_cast<char*>(VM_SHELL_BINARY), const_cast<char*>("--serve"), nullptr};
+        EXPECT_EQ(posix_spawn(&pid_, VM_SHELL_BINARY, &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        char c;
+        while (::read(out[0], &c, 1) == 1 && c != '\n') address += c;
+        ::close(out[0]);
+        auto colon = address.find(':', 7);
+        port = std::stoi(address.substr(colon + 1));
+        secret = address.substr(address.find("token=") + 6);
+    }
+    ~Server() { stop(); }
+
+    // SIGTERM: the server stops and the store is saved.
+    int stop() {
+        if (pid_ <= 0) return status_;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, &status_, 0);
+        pid_ = -1;
+        return status_;
+    }
+
+    httplib::Client client() const {
+        httplib::Client c("127.0.0.1", port);
+        c.set_read_timeout(20, 0);
+        return c;
+    }
+    httplib::Headers auth() const { return {{"X-Vellumora-Token", secret}}; }
+
+    httplib::Result post(const std::string& path, const Json& body) const {
+        return client().Post(path.c_str(), auth(), body.dump(), "application/json");
+    }
+
+    std::string address;
+    std::string secret;
+    int port = 0;
+
+private:
+    pid_t pid_ = -1;
+    int status_ = 0;
+};
+
+class BrowserMode : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("vm-browser-" + std::to_string(::getpid()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string read(const fs::path& p) {
+        std::ifstream in(p);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+};
+
+TEST_F(BrowserMode, PrintsALoopbackAddressWithAFreshSecret) {
+    Server a(dir), b(dir / "other");
+    EXPECT_TRUE(a.address.starts_with("http://127.0.0.1:")) << a.address;
+    EXPECT_EQ(a.secret.size(), 64u);
+    EXPECT_NE(a.secret, b.secret);
+    EXPECT_NE(a.port, b.port);
+}
+
+TEST_F(BrowserMode, RefusesRequestsWithoutTheSecretOrFromElsewhere) {
+    Server s(dir);
+    std::string host = "127.0.0.1:" + std::to_string(s.port);
+    struct Case {
+        const char* what;
+        httplib::Headers headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"no secret", {}, 401},
+        {"wrong secret", {{"X-Vellumora-Token", std::string(64, 'a')}}, 401},
+        {"wrong cookie", {{"Cookie", "vellumora_session=" + s.secret.substr(1)}}, 401},
+        {"foreign host", {{"X-Vellumora-Token", s.secret}, {"Host", "evil.example:" + std::to_string(s.port)}}, 403},
+        {"other port", {{"X-Vellumora-Token", s.secret}, {"Host", "127.0.0.1:1"}}, 403},
+        {"foreign origin", {{"X-Vellumora-Token", s.secret}, {"Origin", "http://evil.example"}}, 403},
+        {"origin on another port", {{"X-Vellumora-Token", s.secret}, {"Origin", "http://" + std::string("127.0.0.1:1")}}, 403},
+        {"null origin", {{"X-Vellumora-Token", s.secret}, {"Origin", "null"}}, 403},
+        {"own origin", {{"X-Vellumora-Token", s.secret}, {"Origin", "http://" + host}}, 422},
+    };
+    for (const auto& c : cases) {
+        auto res = s.client().Post("/api/invoke/no_such_command", c.headers, "{}", "application/json");
+        ASSERT_TRUE(res) << c.what;
+        EXPECT_EQ(res->status, c.status) << c.what;
+        auto page = s.client().Get("/index.html", c.headers);
+        ASSERT_TRUE(page) << c.what;
+        EXPECT_EQ(page->status, c.status == 422 ? 200 : c.status) << c.what;
+    }
+}
+
+TEST_F(BrowserMode, TheAddressTradesTheSecretForACookieAndServesThePageWithItsPolicy) {
+    Server s(dir);
+    auto first = s.client().Get(("/?token=" + s.secret).c_str());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->status, 303);
+    EXPECT_EQ(first->get_header_value("Location"), "/");
+    auto cookie = first->get_header_value("Set-Cookie");
+    EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
+    EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
+
+    auto page = s.client().Get("/", {{"Cookie", cookie.substr(0, cookie.find(';'))}});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("<html"), std::string::npos);
+    auto csp = page->get_header_value("Content-Security-Policy");
+    EXPECT_NE(csp.find("script-src 'self'"), std::string::npos);
+    EXPECT_NE(csp.find("default-src 'self'"), std::string::npos);
+}
+
+TEST_F(BrowserMode, CommandsResolveOrRejectWithTheExactValues) {
+    Server s(dir);
+    auto repo = dir / "repo";
+    ASSERT_EQ(std::system(("git init -q " + repo.string()).c_str()), 0);
+
+    auto status = s.post("/api/invoke/get_status", {{"repoPath", repo.string()}});
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->status, 200) << status->body;
+    EXPECT_TRUE(Json::parse(status->body).is_object()) << status->body;
+
+    auto unknown = s.post("/api/invoke/get_statuz", Json::object());
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->status, 422);
+    EXPECT_EQ(Json::parse(unknown->body), "Command get_statuz not found");
+
+    auto not_a_repo = s.post("/api/invoke/get_status", {{"repoPath", dir.string()}});
+    ASSERT_TRUE(not_a_repo);
+    EXPECT_EQ(not_a_repo->status, 422);
+    auto error = Json::parse(not_a_repo->body);
+    EXPECT_TRUE(error.contains("kind") && error.contains("message")) << not_a_repo->body;
+
+    auto refused = s.post("/api/invoke/open_path", {{"path", "--help"}});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 422);
+    EXPECT_EQ(Json::parse(refused->body), "Only local paths and http(s) URLs can be opened from Vellumora.");
+
+    auto malformed = s.client().Post("/api/invoke/get_status", s.auth(), "{not json", "application/json");
+    ASSERT_TRUE(malformed);
+    EXPECT_EQ(malformed->status, 400);
+}
+
+TEST_F(BrowserMode, ThePreferencesItemReachesEveryOpenEventStream) {
+    Server s(dir);
+    std::atomic<int> delivered = 0;
+    std::atomic<int> connected = 0;
+    auto listen = [&] {
+        std::string seen;
+        bool counted = false;
+        s.client().Get("/api/events", s.auth(), [&](const char* data, size_t n) {
+            seen.append(data, n);
+            if (!counted && seen.find(": connected\n\n") != std::string::npos) {
+                counted = true;
+                ++connected;
+            }
+            if (seen.find(R"("event":"menu-preferences","payload":null)") == std::string::npos) return true;
+            ++delivered;
+            return false;
+        });
+    };
+    std::thread a(listen), b(listen);
+    for (int i = 0; i < 200 && connected < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(connected, 2);
+    auto res = s.post("/api/shell/menu", {{"id", "preferences"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    a.join();
+    b.join();
+    EXPECT_EQ(delivered, 2);
+}
+
+TEST_F(BrowserMode, TheStoreKeepsWholeKeysAcrossARestart) {
+    {
+        Server s(dir);
+        auto set = s.post("/api/shell/store_set", {{"key", "settings"}, {"value", {{"theme", "dark"}}}});
+        ASSERT_TRUE(set);
+        EXPECT_EQ(set->status, 200);
+        EXPECT_EQ(s.stop(), 0);
+    }
+    Server again(dir);
+    auto got = again.post("/api/shell/store_get", {{"key", "settings"}});
+    ASSERT_TRUE(got);
+    EXPECT_EQ(Json::parse(got->body), Json({{"value", {{"theme", "dark"}}}}));
+    auto absent = again.post("/api/shell/store_get", {{"key", "ui"}});
+    EXPECT_EQ(Json::parse(absent->body), Json::object());
+}
+
+TEST_F(BrowserMode, ACorruptStoreIsKeptAsideAndTheInterfaceStartsFromDefaults) {
+    std::ofstream(dir / "vellumora.json") << "{\"repos\": [tru";
+    Server s(dir);
+    auto got = s.post("/api/shell/store_get", {{"key", "repos"}});
+    ASSERT_TRUE(got);
+    EXPECT_EQ(Json::parse(got->body), Json::object());
+    EXPECT_EQ(read(dir / "vellumora.json.corrupt-1"), "{\"repos\": [tru");
+    s.post("/api/shell/store_set", {{"key", "repos"}, {"value", Json::array()}});
+    s.stop();
+    EXPECT_EQ(Json::parse(read(dir / "vellumora.json")), Json({{"repos", Json::array()}}));
+    EXPECT_EQ(read(dir / "vellumora.json.corrupt-1"), "{\"repos\": [tru");
+}
+
+} // namespace

@@ -1,0 +1,206 @@
+// Drives the real window shell under Xvfb: page load, bridge round trips, a second window, the
+// "menu-preferences" event in every window, the close and quit guards, and a screenshot.
+// Prints PASS/FAIL lines; the exit status is the number of failures.
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "shell/gtk/window_shell.hpp"
+#include "shell/store.hpp"
+
+using namespace vm::shell;
+using vm::Json;
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const std::string& what, const std::string& detail = {}) {
+    std::printf("%s %s%s%s\n", ok ? "PASS" : "FAIL", what.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+    std::fflush(stdout);
+    if (!ok) ++failures;
+}
+
+using Then = std::function<void(const Json&)>;
+
+// Runs an async function body in the page; the answer comes back as JSON (null on a script error).
+void in_page(WebKitWebView* view, const std::string& body, Then then) {
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Then> next(static_cast<Then*>(data));
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            Json answer;
+            if (value) {
+                gchar* text = jsc_value_to_json(value, 0);
+                answer = text ? Json::parse(text, nullptr, false) : Json();
+                g_free(text);
+                g_object_unref(value);
+            } else {
+                std::printf("script error: %s\n", error ? error->message : "?");
+                g_clear_error(&error);
+            }
+            (*next)(answer);
+        },
+        new Then(std::move(then)));
+}
+
+void after(unsigned ms, std::function<void()> fn) {
+    g_timeout_add_once(ms, [](gpointer data) {
+        std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(data));
+        (*f)();
+    }, new std::function<void()>(std::move(fn)));
+}
+
+const char* kInvoke = R"JS(
+const call = async (cmd, args) => {
+  try { return { ok: JSON.parse(await window.webkit.messageHandlers.vellumora.postMessage({ cmd, args })) }; }
+  catch (e) { return { err: JSON.parse(e.message) }; }
+};
+)JS";
+
+// Guards that record what the shell asks; the test flips their answers.
+const char* kGuards = R"JS(
+window.__smoke = { events: 0, closeAsked: 0, allowClose: false, allowQuit: false, quitFiles: null };
+window.addEventListener('vellumora:menu-preferences', (e) => { if (e.detail === null) window.__smoke.events++; });
+window.__vellumoraShell = {
+  closeRequested: async () => { window.__smoke.closeAsked++; return window.__smoke.allowClose; },
+  unsavedFiles: () => [location.search || 'main'],
+  confirmQuit: async (files) => { window.__smoke.quitFiles = files; return window.__smoke.allowQuit; },
+};
+return true;
+)JS";
+
+struct Smoke {
+    WindowShell* shell = nullptr;
+    std::string repo;
+    std::string screenshot;
+    bool second_loaded = false;
+
+    WebKitWebView* main() const { return shell->view("main"); }
+    WebKitWebView* second() const { return shell->view("repo-abc123"); }
+
+    void start() {
+        in_page(main(), "const REPO = " + Json(repo).dump() + ";\n" + kInvoke + R"JS(
+            return { status: await call('get_status', { repoPath: REPO }),
+                     unknown: await call('no_such_command', {}),
+                     refused: await call('reveal_path', { path: 'https://example.com' }),
+                     badArgs: await call('get_log', { repoPath: REPO, limit: -1, allBranches: false }),
+                     store: JSON.parse(await window.webkit.messageHandlers.vellumoraShell.postMessage({ op: 'store_set', key: 'smoke', value: [1, 'two'] })),
+                     origin: location.origin };
+        )JS",
+                [this](const Json& r) { round_trips(r); });
+    }
+
+    void round_trips(const Json& r) {
+        check(r.is_object() && r["status"].contains("ok") && r["status"]["ok"].is_object(), "pool command resolves", r.dump());
+        check(r.value("unknown", Json()) == Json({{"err", "Command no_such_command not found"}}), "unknown command rejects with its text");
+        check(r.value("refused", Json()) == Json({{"err", "Expected a local filesystem path."}}), "main-thread command rejects with its text");
+        check(r["badArgs"].contains("err") && r["badArgs"]["err"].is_string() &&
+                  r["badArgs"]["err"].get<std::string>().starts_with("invalid args `limit`"),
+              "bad arguments reject", r.value("badArgs", Json()).dump());
+        check(r.value("store", Json(1)).is_null(), "store request answers");
+        check(r.value("origin", "") == "vellumora://app", "page served from the application's origin", r.value("origin", ""));
+        in_page(main(), std::string(kInvoke) + "return await call('open_repo_window', { repoId: 'abc123', displayName: 'demo' });",
+                [this](const Json& r) {
+                    check(r == Json({{"ok", nullptr}}), "open_repo_window resolves", r.dump());
+                    wait_for_second(0);
+                });
+    }
+
+    void wait_for_second(int tries) {
+        if (!second_loaded) {
+            if (tries > 200) return check(false, "second window loads"), finish();
+            return after(50, [this, tries] { wait_for_second(tries + 1); });
+        }
+        in_page(main(), std::string(kInvoke) + "return await call('open_repo_window', { repoId: 'abc123', displayName: 'other' });",
+                [this](const Json&) {
+                    check(shell->window_count() == 2, "the same repository focuses its window");
+                    const char* title = gtk_window_get_title(GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(second()))));
+                    check(std::string(title) == "Vellumora \u2014 demo", "repository window keeps its first title", title);
+                    in_page(main(), kGuards, [this](const Json&) {
+                        in_page(second(), kGuards, [this](const Json&) { preferences(); });
+                    });
+                });
+    }
+
+    void preferences() {
+        g_action_group_activate_action(G_ACTION_GROUP(shell->application()), "preferences", nullptr);
+        after(500, [this] {
+            in_page(main(), "return window.__smoke.events;", [this](const Json& a) {
+                in_page(second(), "return window.__smoke.events;", [this, a](const Json& b) {
+                    check(a == 1 && b == 1, "menu-preferences reaches every window", a.dump() + " " + b.dump());
+                    take_screenshot();
+                    close_guard();
+                });
+            });
+        });
+    }
+
+    void take_screenshot() {
+        std::string command = "import -window root '" + screenshot + "'";
+        check(std::system(command.c_str()) == 0, "screenshot taken", screenshot);
+    }
+
+    void close_guard() {
+        gtk_window_close(GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(second()))));
+        after(500, [this] {
+            check(shell->window_count() == 2, "the page can refuse a close");
+            shell->request_quit();
+            after(800, [this] {
+                check(shell->window_count() == 2, "quit asks first and can be refused");
+                in_page(main(), "return window.__smoke.quitFiles;", [this](const Json& files) {
+                    check(files == Json::array({"main", "?repo=abc123"}) || files == Json::array({"?repo=abc123", "main"}),
+                          "quit confirms once with every window's unsaved files", files.dump());
+                    allow_and_quit();
+                });
+            });
+        });
+    }
+
+    void allow_and_quit() {
+        const char* allow = "window.__smoke.allowClose = true; window.__smoke.allowQuit = true; return true;";
+        in_page(main(), allow, [this, allow](const Json&) {
+            in_page(second(), allow, [this](const Json&) {
+                gtk_window_close(GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(second()))));
+                after(500, [this] {
+                    check(shell->window_count() == 1, "an allowed close closes the window");
+                    shell->request_quit(); // the application ends with its last window
+                });
+            });
+        });
+    }
+
+    void finish() { std::exit(1); }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fputs("usage: shell_smoke REPO SCREENSHOT.png\n", stderr);
+        return 2;
+    }
+    Smoke smoke;
+    smoke.repo = argv[1];
+    smoke.screenshot = argv[2];
+    Store store(data_dir() / kStoreFileName);
+    WindowShell::Hooks hooks;
+    hooks.page_loaded = [&](const std::string& label, WebKitWebView*) {
+        if (label == "main") smoke.start();
+        else if (label == "repo-abc123") smoke.second_loaded = true;
+    };
+    WindowShell shell(store, hooks);
+    smoke.shell = &shell;
+    g_timeout_add_seconds_once(90, [](gpointer) {
+        check(false, "finished in time");
+        std::exit(1);
+    }, nullptr);
+    char* args[] = {argv[0], nullptr};
+    int status = shell.run(1, args);
+    check(status == 0 && shell.window_count() == 0, "the application ends with its last window");
+    store.flush();
+    return failures;
+}

@@ -1,0 +1,107 @@
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
+
+#include "shell/store.hpp"
+
+using namespace vm::shell;
+using vm::Json;
+namespace fs = std::filesystem;
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("vm-store-" + std::to_string(::getpid()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path file = dir / "vellumora.json";
+
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string read(const fs::path& p) {
+        std::ifstream in(p);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    void write(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
+};
+
+TEST_F(StoreTest, WholeKeysSurviveARestart) {
+    {
+        Store store(file);
+        EXPECT_EQ(store.get("repos"), std::nullopt);
+        store.set("repos", Json::array({{{"id", "ab"}, {"path", "/r"}}}));
+        store.set("settings", {{"theme", "vellumora"}});
+        store.set("settings", {{"theme", "dark"}}); // a key is replaced whole
+    }
+    Store again(file);
+    EXPECT_EQ(again.get("repos"), Json::array({{{"id", "ab"}, {"path", "/r"}}}));
+    EXPECT_EQ(again.get("settings"), Json({{"theme", "dark"}}));
+}
+
+TEST_F(StoreTest, SavesOnItsOwnAfterTheDelayNotBefore) {
+    Store store(file, std::chrono::milliseconds(300));
+    store.set("ui", {{"nav_width", 240}});
+    EXPECT_FALSE(fs::exists(file));
+    for (int i = 0; i < 60 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Json::parse(read(file)), Json({{"ui", {{"nav_width", 240}}}}));
+    // Nothing but the file itself is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(StoreTest, AFileThatDoesNotParseIsKeptAsideAndNeverOverwritten) {
+    write(file, "{ not json");
+    write(dir / "vellumora.json.corrupt-1", "an earlier copy");
+    {
+        Store store(file);
+        EXPECT_EQ(store.get("settings"), std::nullopt); // defaults
+        store.set("settings", {{"theme", "light"}});
+    }
+    EXPECT_EQ(read(dir / "vellumora.json.corrupt-1"), "an earlier copy");
+    EXPECT_EQ(read(dir / "vellumora.json.corrupt-2"), "{ not json");
+    EXPECT_EQ(Json::parse(read(file)), Json({{"settings", {{"theme", "light"}}}}));
+}
+
+TEST_F(StoreTest, ANonObjectDocumentCountsAsCorrupt) {
+    write(file, "[1, 2]");
+    Store store(file);
+    EXPECT_EQ(store.get("0"), std::nullopt);
+    EXPECT_EQ(read(dir / "vellumora.json.corrupt-1"), "[1, 2]");
+}
+
+TEST_F(StoreTest, AFailedWriteKeepsTheValuesAndTheOldFile) {
+    write(file, R"({"repos": []})");
+    Store store(file);
+    // A folder where the temporary file would go makes the write fail, also for root.
+    fs::path blocker = file;
+    blocker += ".tmp-" + std::to_string(::getpid());
+    fs::create_directories(blocker / "x");
+    store.set("repos", Json::array({"x"}));
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(store.get("repos"), Json::array({"x"}));
+    EXPECT_EQ(Json::parse(read(file)), Json({{"repos", Json::array()}}));
+    fs::remove_all(blocker);
+    EXPECT_TRUE(store.flush()); // the pending change is written once possible
+    EXPECT_EQ(Json::parse(read(file)), Json({{"repos", Json::array({"x"})}}));
+}
+
+TEST_F(StoreTest, AMissingFolderIsCreated) {
+    Store store(dir / "deeper" / "vellumora.json");
+    store.set("k", 1);
+    EXPECT_TRUE(store.flush());
+    EXPECT_TRUE(fs::exists(dir / "deeper" / "vellumora.json"));
+}
+
+TEST(DataDir, TheEnvironmentVariableNamesTheFolder) {
+    ::setenv("VELLUMORA_DATA_DIR", "/tmp/vm-portable", 1);
+    EXPECT_EQ(data_dir(), fs::path("/tmp/vm-portable"));
+    ::unsetenv("VELLUMORA_DATA_DIR");
+    ::setenv("XDG_DATA_HOME", "/tmp/xdg", 1);
+    EXPECT_EQ(data_dir(), fs::path("/tmp/xdg/dev.vellumora.Vellumora"));
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+} // namespace
