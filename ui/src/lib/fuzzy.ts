@@ -21,14 +21,13 @@ const PATH_LENGTH_PENALTY = 0.05;
 /** Scores `path` against a normalised query; null when the query is not a subsequence of it. */
 export function fuzzyMatch(query: string, path: string): FuzzyMatch | null {
   const positions: number[] = [];
-  const score = scoreOf(query, path, positions);
+  const score = scoreOf(query, path, lowerSameLength(path), positions);
   return score === null ? null : { path, score, positions };
 }
 
 /** The score alone, without allocating, unless `positions` is given to collect the hits. */
-function scoreOf(query: string, path: string, positions?: number[]): number | null {
+function scoreOf(query: string, path: string, lower: string, positions?: number[]): number | null {
   if (query === '') return 0;
-  const lower = lowerSameLength(path);
   const nameStart = path.lastIndexOf('/') + 1;
   let score = 0;
   let run = 0;
@@ -57,6 +56,18 @@ export function compareMatches(a: FuzzyMatch, b: FuzzyMatch): number {
   return b.score - a.score || collator.compare(a.path, b.path);
 }
 
+// The lower-cased paths of the current listing, computed once instead of on every keystroke.
+const loweredListings = new WeakMap<readonly unknown[], string[]>();
+
+function loweredPaths(entries: readonly { path: string }[]): string[] {
+  let lowered = loweredListings.get(entries);
+  if (lowered === undefined) {
+    lowered = entries.map((e) => lowerSameLength(e.path));
+    loweredListings.set(entries, lowered);
+  }
+  return lowered;
+}
+
 /** The best `limit` matches of the query among the files of the tree listing (folders skipped). */
 export function rankPaths(
   query: string,
@@ -64,18 +75,22 @@ export function rankPaths(
   limit = LIMIT,
 ): FuzzyMatch[] {
   const q = normalizeQuery(query);
+  const lowered = loweredPaths(entries);
   const top: FuzzyMatch[] = [];
-  for (const entry of entries) {
-    if (entry.is_dir) continue;
-    const score = scoreOf(q, entry.path);
-    if (score === null) continue;
-    const candidate: FuzzyMatch = { path: entry.path, score, positions: [] };
+  entries.forEach((entry, n) => {
+    if (entry.is_dir) return;
+    const score = scoreOf(q, entry.path, lowered[n]);
+    if (score === null) return;
     // A full list only takes what beats its last entry; only those pay for their positions.
-    if (top.length === limit && compareMatches(candidate, top[limit - 1]) >= 0) continue;
-    scoreOf(q, entry.path, candidate.positions);
+    const last = top[limit - 1];
+    if (top.length === limit && (score < last.score || (score === last.score && collator.compare(entry.path, last.path) >= 0))) {
+      return;
+    }
+    const candidate: FuzzyMatch = { path: entry.path, score, positions: [] };
+    scoreOf(q, entry.path, lowered[n], candidate.positions);
     insertSorted(top, candidate);
     if (top.length > limit) top.pop();
-  }
+  });
   return top;
 }
 
