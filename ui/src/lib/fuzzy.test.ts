@@ -63,6 +63,16 @@ describe('rankPaths', () => {
     expect(ranked).toEqual(all.slice(0, LIMIT));
   });
 
+  it('follows a listing changed in place', () => {
+    const entries = files('src/api.ts', 'lib/x.ts');
+    expect(rankPaths('api', entries).map((m) => m.path)).toEqual(['src/api.ts']);
+    entries[1] = { path: 'lib/API.md', is_dir: false };
+    expect(rankPaths('api', entries).map((m) => [m.path, m.positions])).toEqual([
+      ['lib/API.md', [4, 5, 6]],
+      ['src/api.ts', [4, 5, 6]],
+    ]);
+  });
+
   it('lists files in the locale’s order for an empty query', () => {
     const ranked = rankPaths('  ', files('b', 'A', 'a'));
     expect(ranked.map((m) => m.path)).toEqual(['a', 'A', 'b']);

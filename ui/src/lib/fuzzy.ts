@@ -56,13 +56,19 @@ export function compareMatches(a: FuzzyMatch, b: FuzzyMatch): number {
   return b.score - a.score || collator.compare(a.path, b.path);
 }
 
-// The lower-cased paths of the current listing, computed once instead of on every keystroke.
-const loweredListings = new WeakMap<readonly unknown[], string[]>();
+interface LoweredListing {
+  paths: string[];
+  lower: string[];
+}
 
-function loweredPaths(entries: readonly { path: string }[]): string[] {
+// The lower-cased paths of a listing, computed once instead of on every keystroke.
+const loweredListings = new WeakMap<readonly unknown[], LoweredListing>();
+
+function loweredPaths(entries: readonly { path: string }[]): LoweredListing {
   let lowered = loweredListings.get(entries);
   if (lowered === undefined) {
-    lowered = entries.map((e) => lowerSameLength(e.path));
+    const paths = entries.map((e) => e.path);
+    lowered = { paths, lower: paths.map(lowerSameLength) };
     loweredListings.set(entries, lowered);
   }
   return lowered;
@@ -77,20 +83,23 @@ export function rankPaths(
   const q = normalizeQuery(query);
   const lowered = loweredPaths(entries);
   const top: FuzzyMatch[] = [];
-  entries.forEach((entry, n) => {
-    if (entry.is_dir) return;
-    const score = scoreOf(q, entry.path, lowered[n]);
-    if (score === null) return;
+  for (let n = 0; n < entries.length; n++) {
+    const entry = entries[n];
+    if (entry.is_dir) continue;
+    // A listing changed in place still scores right: a changed entry is lower-cased on the spot.
+    const lower = lowered.paths[n] === entry.path ? lowered.lower[n] : lowerSameLength(entry.path);
+    const score = scoreOf(q, entry.path, lower);
+    if (score === null) continue;
     // A full list only takes what beats its last entry; only those pay for their positions.
     const last = top[limit - 1];
     if (top.length === limit && (score < last.score || (score === last.score && collator.compare(entry.path, last.path) >= 0))) {
-      return;
+      continue;
     }
     const candidate: FuzzyMatch = { path: entry.path, score, positions: [] };
-    scoreOf(q, entry.path, lowered[n], candidate.positions);
+    scoreOf(q, entry.path, lower, candidate.positions);
     insertSorted(top, candidate);
     if (top.length > limit) top.pop();
-  });
+  }
   return top;
 }
 
