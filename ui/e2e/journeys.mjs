@@ -1,0 +1,129 @@
+// The journeys: each gets a page, the browser-mode address, and helpers for repositories and the store.
+import assert from 'node:assert/strict';
+
+async function open(page, url) {
+  await page.goto(url);
+  await page.locator('.splash').waitFor({ state: 'detached', timeout: 6000 });
+}
+
+async function addRepo(page, path) {
+  const start = page.getByRole('button', { name: 'Open existing…' });
+  if (!(await start.isVisible())) await page.locator('.topbar .chip').first().click();
+  await page.getByRole('button', { name: 'Open existing…' }).click();
+  await page.locator('#prompt-field').fill(path);
+  await page.locator('#prompt-field').press('Enter');
+  const name = path.split('/').pop();
+  await page.locator('.toast', { hasText: `Added ${name}` }).waitFor();
+  await page.locator('.topbar .chip-text', { hasText: name }).waitFor();
+}
+
+async function openPreferences(page) {
+  await page.getByRole('button', { name: 'Preferences', exact: true }).click();
+  await page.getByRole('dialog', { name: 'Preferences' }).waitFor();
+}
+
+const bodyBackground = (page) => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+
+export const journeys = {
+  async 'first-start'({ page, url }) {
+    await open(page, url);
+    await page.getByText('A fast, multi-repo Git client. Open, clone, or create a repository to begin.').waitFor();
+    for (const label of ['Open existing…', 'Clone from URL…', 'New repository…']) {
+      assert.ok(await page.getByRole('button', { name: label }).isVisible(), label);
+    }
+    assert.equal(await page.locator('.topbar').count(), 0, 'no top bar');
+    assert.equal(await page.locator('.pane').count(), 0, 'no panes');
+  },
+
+  async 'add-repo'({ page, url, makeRepo, readStore }) {
+    const path = makeRepo('alpha');
+    await open(page, url);
+    await addRepo(page, path);
+    assert.equal((await page.locator('.topbar .branch-name').textContent()).trim(), 'main');
+    assert.ok(await page.getByRole('complementary', { name: 'Sidebar' }).isVisible());
+    await page.waitForTimeout(400); // the store saves shortly after a change
+    const store = readStore();
+    assert.deepEqual(store.repos.map((r) => r.path), [path]);
+    assert.equal(store.ui.last_active_repo_id, store.repos[0].id);
+  },
+
+  async 'theme-nord'({ page, url, makeRepo }) {
+    await open(page, url);
+    await addRepo(page, makeRepo('alpha'));
+    const before = await bodyBackground(page);
+    await openPreferences(page);
+    await page.getByRole('radio', { name: 'Nord' }).click();
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'nord');
+    assert.equal(await bodyBackground(page), 'rgb(46, 52, 64)'); // #2e3440
+    assert.notEqual(before, 'rgb(46, 52, 64)');
+    await page.waitForTimeout(400);
+    await page.reload();
+    await page.locator('.splash').waitFor({ state: 'detached', timeout: 6000 });
+    await page.locator('.topbar').waitFor();
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'nord');
+    assert.equal(await bodyBackground(page), 'rgb(46, 52, 64)');
+    await openPreferences(page);
+    assert.equal(await page.getByRole('radio', { name: 'Nord' }).getAttribute('aria-checked'), 'true');
+  },
+
+  async 'repo-menu'({ page, url, makeRepo, readStore }) {
+    const alpha = makeRepo('alpha');
+    const beta = makeRepo('beta');
+    await open(page, url);
+    await addRepo(page, alpha);
+    await addRepo(page, beta);
+    const chip = page.locator('.topbar .chip-text').first();
+    await page.locator('.topbar .chip').first().click();
+    await page.locator('.repo-menu .row', { hasText: 'alpha' }).click();
+    await page.locator('.topbar .chip-text', { hasText: 'alpha' }).waitFor();
+    await page.locator('.topbar .chip').first().click();
+    await page.locator('.repo-menu .row', { hasText: 'beta' }).click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Remove from list' }).click();
+    await page.waitForTimeout(400);
+    assert.deepEqual(readStore().repos.map((r) => r.path), [alpha]);
+    assert.equal((await chip.textContent()).trim(), 'alpha');
+    assert.equal(await page.locator('.repo-menu .row').count(), 1);
+  },
+
+  async tabs({ page, url, makeRepo, readStore }) {
+    await open(page, url);
+    await addRepo(page, makeRepo('alpha'));
+    await openPreferences(page);
+    await page.getByRole('button', { name: 'Tabs', exact: true }).click();
+    await page.getByRole('dialog', { name: 'Preferences' }).getByRole('button', { name: 'Close' }).click();
+    await addRepo(page, makeRepo('beta'));
+    const tabs = page.locator('.strip .tab');
+    assert.deepEqual(await tabs.allTextContents().then((t) => t.map((s) => s.trim())), ['alpha', 'beta']);
+    await tabs.filter({ hasText: 'beta' }).getByRole('button', { name: 'Close tab' }).click();
+    await page.locator('.topbar .chip-text', { hasText: 'alpha' }).waitFor();
+    assert.equal(await tabs.count(), 1);
+    await tabs.first().getByRole('button', { name: 'Close tab' }).click();
+    await page.getByText('A fast, multi-repo Git client. Open, clone, or create a repository to begin.').waitFor();
+    await page.waitForTimeout(400);
+    assert.equal(readStore().repos.length, 2, 'closing tabs keeps repositories registered');
+  },
+
+  async divider({ page, url, makeRepo, readStore }) {
+    await open(page, url);
+    await addRepo(page, makeRepo('alpha'));
+    const uiWrites = [];
+    page.on('request', (r) => {
+      if (r.url().includes('store_set') && JSON.parse(r.postData() ?? '{}').key === 'ui') uiWrites.push(r);
+    });
+    const divider = page.getByRole('separator', { name: /^Sidebar width/ });
+    const box = await divider.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + 200);
+    await page.mouse.down();
+    for (let x = box.x; x < 900; x += 60) await page.mouse.move(x, box.y + 200);
+    await page.mouse.move(1000, box.y + 200);
+    assert.equal(uiWrites.length, 0, 'nothing written while dragging');
+    await page.mouse.up();
+    // 1180 − 360 (right panel) − 380 (centre) = 440
+    const width = await page.locator('.pane.nav').evaluate((el) => el.getBoundingClientRect().width);
+    assert.equal(width, 440);
+    assert.equal(await divider.getAttribute('aria-valuenow'), '440');
+    await page.waitForTimeout(500);
+    assert.equal(uiWrites.length, 1, 'written once at the release');
+    assert.equal(readStore().ui.nav_width, 440);
+  },
+};

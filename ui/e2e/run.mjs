@@ -1,0 +1,119 @@
+// End-to-end journeys in Debian's Chromium against browser mode (`vellumora --serve`), each with a
+// fresh store folder and real git repositories. Usage: node e2e/run.mjs [journey ...]
+// Environment: VM_SHELL_BINARY (the vellumora program), VM_E2E_OUT (artifacts: screenshots, temp).
+import { spawn, execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { journeys } from './journeys.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = resolve(here, '../..');
+const out = resolve(process.env.VM_E2E_OUT ?? join(root, 'build/ui-e2e'));
+mkdirSync(join(out, 'tmp'), { recursive: true });
+// Chromium's profile and Playwright's temp files stay inside the build folder.
+process.env.TMPDIR = join(out, 'tmp');
+const { chromium } = await import('playwright-core');
+
+function findShell() {
+  if (process.env.VM_SHELL_BINARY) return process.env.VM_SHELL_BINARY;
+  const builds = join(root, 'build');
+  for (const d of existsSync(builds) ? readdirSync(builds) : []) {
+    const p = join(builds, d, 'shell/vellumora');
+    if (existsSync(p)) return p;
+  }
+  throw new Error('vellumora not found: set VM_SHELL_BINARY');
+}
+
+function git(cwd, ...args) {
+  return execFileSync('git', args, { cwd, encoding: 'utf8', env: { ...process.env, ...GIT_ENV } }).trim();
+}
+
+const GIT_ENV = {
+  GIT_AUTHOR_NAME: 'Journey',
+  GIT_AUTHOR_EMAIL: 'journey@example.com',
+  GIT_COMMITTER_NAME: 'Journey',
+  GIT_COMMITTER_EMAIL: 'journey@example.com',
+  GIT_CONFIG_GLOBAL: '/dev/null',
+};
+
+/** A repository with one commit on main. */
+function makeRepo(dir, name) {
+  const path = join(dir, name);
+  mkdirSync(path, { recursive: true });
+  git(path, 'init', '-q', '-b', 'main');
+  writeFileSync(join(path, 'README.md'), `# ${name}\n`);
+  git(path, 'add', '.');
+  git(path, 'commit', '-q', '-m', 'First commit');
+  return path;
+}
+
+/** Starts browser mode and resolves with its address (the line carrying the secret). */
+function startServer(storeDir, home) {
+  const child = spawn(findShell(), ['--serve'], {
+    env: { ...process.env, ...GIT_ENV, VELLUMORA_DATA_DIR: storeDir, HOME: home },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let stderr = '';
+  child.stderr.on('data', (d) => (stderr += d));
+  return new Promise((resolveUrl, reject) => {
+    let buf = '';
+    child.stdout.on('data', (d) => {
+      buf += d;
+      const line = buf.split('\n').find((l) => l.startsWith('http://127.0.0.1:'));
+      if (line) resolveUrl({ child, url: line.trim() });
+    });
+    child.on('exit', (code) => reject(new Error(`vellumora --serve exited (${code}): ${stderr}`)));
+    setTimeout(() => reject(new Error('vellumora --serve printed no address')), 15000);
+  });
+}
+
+async function runJourney(name, browser) {
+  const work = mkdtempSync(join(out, 'tmp', `${name}-`));
+  const storeDir = join(work, 'store');
+  mkdirSync(storeDir);
+  const { child, url } = await startServer(storeDir, work);
+  const context = await browser.newContext({ viewport: { width: 1180, height: 760 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  // A rejected command answers with an HTTP error status, which the console reports as a failed load.
+  page.on('console', (m) => m.type() === 'error' && !m.text().startsWith('Failed to load resource') && errors.push(m.text()));
+  try {
+    const env = { page, url, work, storeDir, makeRepo: (n) => makeRepo(work, n), readStore: () => readStore(storeDir) };
+    await journeys[name](env);
+    if (errors.length) throw new Error(`page errors:\n${errors.join('\n')}`);
+  } finally {
+    await page.screenshot({ path: join(out, `${name}.png`) }).catch(() => {});
+    await context.close();
+    child.kill('SIGTERM');
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+function readStore(storeDir) {
+  const file = readdirSync(storeDir).find((f) => f.endsWith('.json'));
+  return file ? JSON.parse(readFileSync(join(storeDir, file), 'utf8')) : {};
+}
+
+const wanted = process.argv.slice(2).length ? process.argv.slice(2) : Object.keys(journeys);
+const browser = await chromium.launch({
+  executablePath: '/usr/bin/chromium',
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+});
+let failed = 0;
+for (const name of wanted) {
+  if (!journeys[name]) throw new Error(`unknown journey ${name}`);
+  const t0 = Date.now();
+  try {
+    await runJourney(name, browser);
+    console.log(`ok   ${name} (${Date.now() - t0} ms) → ${join(out, `${name}.png`)}`);
+  } catch (e) {
+    failed++;
+    console.log(`FAIL ${name}: ${e?.stack ?? e}`);
+  }
+}
+await browser.close();
+console.log(`${wanted.length - failed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
