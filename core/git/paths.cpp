@@ -1,0 +1,55 @@
+#include "core/git/paths.hpp"
+
+#include <algorithm>
+
+#include "core/git/text.hpp"
+
+namespace vm {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether path lies at or below root, compared component by component (/w/ab is not below /w/a).
+bool is_within(const fs::path& path, const fs::path& root) {
+    return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
+}
+
+} // namespace
+
+Status validate_repo_relative_path(std::string_view rel) {
+    if (trim(rel).empty()) return fail(GitError::parse("empty repository path"));
+    if (rel.starts_with('/')) return fail(GitError::parse("absolute paths are not allowed here"));
+    for (auto part : split(rel, '/'))
+        if (part == "..") return fail(GitError::parse("paths must stay inside the repository"));
+    return {};
+}
+
+Result<fs::path> canonical_repo_root(Runner& git, const std::string& repo) {
+    auto out = git.git_stdout(repo, {"rev-parse", "--show-toplevel"}, RunMode::ReadOnly);
+    if (!out) return fail(std::move(out.error()));
+    std::error_code ec;
+    auto root = fs::canonical(fs::path(std::string(trim(*out))), ec);
+    if (ec) return fail(GitError::parse("could not resolve repository root: " + ec.message()));
+    return root;
+}
+
+Result<fs::path> lexical_worktree_path(Runner& git, const std::string& repo, std::string_view rel) {
+    if (auto ok = validate_repo_relative_path(rel); !ok) return fail(std::move(ok.error()));
+    auto root = canonical_repo_root(git, repo);
+    if (!root) return root;
+    return *root / fs::path(std::string(rel));
+}
+
+Result<fs::path> existing_worktree_path(Runner& git, const std::string& repo, std::string_view rel) {
+    auto root = canonical_repo_root(git, repo);
+    if (!root) return root;
+    if (auto ok = validate_repo_relative_path(rel); !ok) return fail(std::move(ok.error()));
+    std::error_code ec;
+    auto path = fs::canonical(*root / fs::path(std::string(rel)), ec);
+    if (ec) return fail(GitError::parse("could not resolve repository path: " + ec.message()));
+    if (!is_within(path, *root)) return fail(GitError::parse("refusing to access a path outside the repository"));
+    return path;
+}
+
+} // namespace vm

@@ -1,0 +1,19 @@
+#include "core/bridge/command_table.hpp"
+
+namespace vm {
+
+CommandTable make_command_table(MainCommands main) {
+    CommandTable t;
+    register_repo_commands(t);
+    t.add_main("open_repo_window", {{"repoId", ParamKind::Text}, {"displayName", ParamKind::Text}},
+               std::move(main.open_repo_window));
+    t.add_main("reveal_path", {{"path", ParamKind::Text}}, std::move(main.reveal_path));
+    t.add_main("open_path", {{"path", ParamKind::Text}}, std::move(main.open_path));
+    register_working_commands(t);
+    register_files_commands(t);
+    register_history_commands(t);
+    register_hosting_commands(t);
+    return t;
+}
+
+} // namespace vm
