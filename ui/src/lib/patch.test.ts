@@ -184,8 +184,11 @@ describe('buildPatch', () => {
 
 // ---- Proof against real git: the built patches must apply and change exactly the picked lines.
 
+// The user's own git configuration (prefixes, signing, line-ending conversion) stays out of the proof.
+const GIT_ENV = { ...process.env, GIT_CONFIG_GLOBAL: '/dev/null', GIT_CONFIG_NOSYSTEM: '1' };
+
 function git(cwd: string, ...args: string[]): string {
-  return execFileSync('git', args, { cwd, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+  return execFileSync('git', args, { cwd, env: GIT_ENV, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
 }
 
 const repos: string[] = [];
@@ -200,7 +203,6 @@ function repoWith(head: string | null, index: string | null, work: string | null
   git(dir, 'init', '-q');
   git(dir, 'config', 'user.name', 'Test');
   git(dir, 'config', 'user.email', 'test@example.com');
-  git(dir, 'config', 'core.autocrlf', 'false');
   const file = join(dir, 'f');
   if (head !== null) {
     writeFileSync(file, head);
