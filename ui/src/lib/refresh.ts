@@ -2,7 +2,7 @@
 import { app, activeRepo } from './app.svelte';
 import { api, asGitError } from './api';
 import { notify } from './runners';
-import type { Selected, StatusResult, TreeFile } from './types';
+import type { Section, Selected, StatusResult, TreeFile } from './types';
 
 export const LOG_LIMIT = 1000;
 export const DEFAULT_AUTOFETCH_MINUTES = 10;
@@ -67,9 +67,34 @@ export async function refresh(): Promise<void> {
   Object.assign(app, { status, branches, ab, tree, commits, stashes, tags, unpushed, opState });
   keepSelectedCommit();
   if (app.selected && !isPresent(app.selected, status, tree)) {
+    if (keepsEditing(app.selected, status, tree)) return;
     app.selected = null;
     if (app.centerView === 'file') app.centerView = 'graph';
   }
+}
+
+/**
+ * An open editor stays under the user when its file changes section (staged from the status bar) or
+ * vanished with unsaved text in its tab; the selection then takes the file's current section.
+ */
+function keepsEditing(sel: Selected, status: StatusResult, tree: TreeFile[]): boolean {
+  if (sel.kind !== 'work' || app.viewerMode !== 'file') return false;
+  const listed = tree.some((f) => f.path === sel.path);
+  const draft = app.openFiles.some((f) => f.path === sel.path && f.draft !== null);
+  if (!listed && !draft) return false;
+  const section = sectionOf(sel.path, status);
+  if (section !== sel.section) app.selected = { kind: 'work', path: sel.path, section };
+  return true;
+}
+
+/** The section a path belongs to now, in the order untracked, unstaged (or conflicted), staged. */
+export function sectionOf(path: string, status: StatusResult | null): Section | null {
+  if (!status) return null;
+  const has = (list: { path: string }[]) => list.some((f) => f.path === path);
+  if (has(status.untracked)) return 'untracked';
+  if (has(status.unstaged) || has(status.conflicts)) return 'unstaged';
+  if (has(status.staged)) return 'staged';
+  return null;
 }
 
 function keepSelectedCommit(): void {

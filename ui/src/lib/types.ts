@@ -258,6 +258,8 @@ export interface OpenFile {
   path: string;
   draft: string | null;
   gotoLine: number | null;
+  /** The repository the tab was opened in; it never reads or saves in another one. */
+  repoId?: string | null;
 }
 
 export interface GrepOptions {
@@ -305,6 +307,8 @@ export interface PromptState {
 export interface SwitchConflict {
   branch: string;
   files: string[];
+  /** Untracked files block the switch: a stash (tracked changes only) cannot clear the way. */
+  untracked?: boolean;
 }
 
 // ---- Persisted records ----
