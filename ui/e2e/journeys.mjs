@@ -15,6 +15,8 @@ async function addRepo(page, path) {
   const name = path.split('/').pop();
   await page.locator('.toast', { hasText: `Added ${name}` }).waitFor();
   await page.locator('.topbar .chip-text', { hasText: name }).waitFor();
+  await page.locator('.topbar .branch-name', { hasText: 'main' }).waitFor();
+  await page.waitForTimeout(300); // lets the registration's store writes go out
 }
 
 async function openPreferences(page) {
@@ -82,10 +84,11 @@ export const journeys = {
     await page.waitForTimeout(400);
     assert.deepEqual(readStore().repos.map((r) => r.path), [alpha]);
     assert.equal((await chip.textContent()).trim(), 'alpha');
-    assert.equal(await page.locator('.repo-menu .row').count(), 1);
+    await page.locator('.topbar .chip').first().click();
+    assert.deepEqual(await page.locator('.repo-menu .row').allTextContents().then((t) => t.map((s) => s.trim())), ['alpha']);
   },
 
-  async tabs({ page, url, makeRepo, readStore }) {
+  async tabs({ page, url, makeRepo, readStore, shot }) {
     await open(page, url);
     await addRepo(page, makeRepo('alpha'));
     await openPreferences(page);
@@ -94,6 +97,7 @@ export const journeys = {
     await addRepo(page, makeRepo('beta'));
     const tabs = page.locator('.strip .tab');
     assert.deepEqual(await tabs.allTextContents().then((t) => t.map((s) => s.trim())), ['alpha', 'beta']);
+    await shot('two-tabs');
     await tabs.filter({ hasText: 'beta' }).getByRole('button', { name: 'Close tab' }).click();
     await page.locator('.topbar .chip-text', { hasText: 'alpha' }).waitFor();
     assert.equal(await tabs.count(), 1);

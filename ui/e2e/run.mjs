@@ -80,7 +80,14 @@ async function runJourney(name, browser) {
   // A rejected command answers with an HTTP error status, which the console reports as a failed load.
   page.on('console', (m) => m.type() === 'error' && !m.text().startsWith('Failed to load resource') && errors.push(m.text()));
   try {
-    const env = { page, url, work, storeDir, makeRepo: (n) => makeRepo(work, n), readStore: () => readStore(storeDir) };
+    const env = {
+      page,
+      url,
+      makeRepo: (n) => makeRepo(work, n),
+      readStore: () => readStore(storeDir),
+      /** A screenshot of an intermediate step, beside the journey's final one. */
+      shot: (step) => page.screenshot({ path: join(out, `${name}-${step}.png`) }),
+    };
     await journeys[name](env);
     if (errors.length) throw new Error(`page errors:\n${errors.join('\n')}`);
   } finally {
