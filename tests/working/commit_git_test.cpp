@@ -6,12 +6,15 @@
 
 #include "core/working/commit.hpp"
 #include "core/working/stage.hpp"
-#include "tests/working/temp_repo.hpp"
+#include "tests/working/repo_helpers.hpp"
 
 namespace vm {
 namespace {
 
+using test::TempDir;
 using test::TempRepo;
+using test::commit_all;
+using test::exists;
 namespace fs = std::filesystem;
 
 // Points TMPDIR at an empty folder for one test, so leftovers of the commands can be seen.
@@ -29,7 +32,7 @@ public:
     bool empty() const { return fs::is_empty(dir_.path()); }
 
 private:
-    TempRepo dir_{TempRepo::Kind::EmptyFolder};
+    TempDir dir_;
     std::optional<std::string> old_;
 };
 
@@ -45,40 +48,40 @@ TEST_F(CommitGit, MessageReachesGitUnchangedAndTemporaryFilesAreGone) {
     const std::string message = "-dash: \"double\" and 'single' quotes\n\nÜnïcödé — “curly” … done\n\tindented $HOME `x`";
     repo.write("a.txt", "a\n");
     repo.git({"add", "a.txt"});
-    auto r = commit(git, repo.path(), message, false);
+    auto r = commit(git, repo.str(), message, false);
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_NE(r->summary.find("-dash"), std::string::npos);
     EXPECT_EQ(last_message(), message + "\n\n");
-    auto staged = apply_patch(git, repo.path(), "not a patch\n", true, false);
+    auto staged = apply_patch(git, repo.str(), "not a patch\n", true, false);
     EXPECT_FALSE(staged);
     EXPECT_TRUE(tmp.empty());
 }
 
 TEST_F(CommitGit, AmendReplacesOrKeepsTheMessage) {
     repo.write("a.txt", "a\n");
-    repo.commit_all("first");
+    commit_all(repo, "first");
     repo.write("b.txt", "b\n");
     repo.git({"add", "b.txt"});
-    auto kept = commit(git, repo.path(), " \n ", true);
+    auto kept = commit(git, repo.str(), " \n ", true);
     ASSERT_TRUE(kept) << kept.error().message();
     EXPECT_EQ(last_message(), "first\n\n");
     EXPECT_EQ(repo.git({"show", "--format=", "--name-only", "HEAD"}), "a.txt\nb.txt\n");
-    ASSERT_TRUE(commit(git, repo.path(), "second wording", true));
+    ASSERT_TRUE(commit(git, repo.str(), "second wording", true));
     EXPECT_EQ(last_message(), "second wording\n\n");
     EXPECT_EQ(count(), "1\n");
 }
 
 TEST_F(CommitGit, RefusalsLeaveTheRepositoryAlone) {
     repo.write("a.txt", "a\n");
-    repo.commit_all("first");
+    commit_all(repo, "first");
     repo.write("b.txt", "b\n");
     repo.git({"add", "b.txt"});
-    auto blank = commit(git, repo.path(), " \n\n  ", false);
+    auto blank = commit(git, repo.str(), " \n\n  ", false);
     ASSERT_FALSE(blank);
     EXPECT_EQ(blank.error().message(), "Could not parse git output: Commit message is empty.");
     EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "b.txt\n");
     repo.git({"reset", "-q"});
-    auto nothing = commit(git, repo.path(), "msg", false);
+    auto nothing = commit(git, repo.str(), "msg", false);
     ASSERT_FALSE(nothing);
     EXPECT_EQ(nothing.error().kind, ErrorKind::Git);
     EXPECT_NE(nothing.error().message().find("nothing added to commit"), std::string::npos);
@@ -88,16 +91,16 @@ TEST_F(CommitGit, RefusalsLeaveTheRepositoryAlone) {
 TEST_F(CommitGit, HeadIsPushedFollowsTheUpstream) {
     TempRepo remote(TempRepo::Kind::Bare);
     repo.write("a.txt", "a\n");
-    repo.commit_all("first");
-    EXPECT_EQ(head_is_pushed(git, repo.path()), false); // no upstream
-    repo.git({"remote", "add", "origin", remote.path()});
+    commit_all(repo, "first");
+    EXPECT_EQ(head_is_pushed(git, repo.str()), false); // no upstream
+    repo.git({"remote", "add", "origin", remote.str()});
     repo.git({"push", "-q", "-u", "origin", "main"});
-    EXPECT_EQ(head_is_pushed(git, repo.path()), true);
+    EXPECT_EQ(head_is_pushed(git, repo.str()), true);
     repo.write("b.txt", "b\n");
-    repo.commit_all("local");
-    EXPECT_EQ(head_is_pushed(git, repo.path()), false);
+    commit_all(repo, "local");
+    EXPECT_EQ(head_is_pushed(git, repo.str()), false);
     TempRepo unborn;
-    EXPECT_EQ(head_is_pushed(git, unborn.path()), false);
+    EXPECT_EQ(head_is_pushed(git, unborn.str()), false);
 }
 
 } // namespace

@@ -5,19 +5,22 @@
 #include <map>
 
 #include "core/working/diff.hpp"
-#include "tests/working/temp_repo.hpp"
+#include "tests/working/repo_helpers.hpp"
 
 namespace vm {
 namespace {
 
+using test::TempDir;
 using test::TempRepo;
+using test::commit_all;
+using test::exists;
 namespace fs = std::filesystem;
 
 struct DiffGit : ::testing::Test {
     TempRepo repo;
     ProcessRunner git;
     FileVersions versions(const std::string& path, const std::string& mode) {
-        auto v = get_file_versions(git, repo.path(), path, mode);
+        auto v = get_file_versions(git, repo.str(), path, mode);
         if (!v) throw std::runtime_error(v.error().message());
         return *v;
     }
@@ -25,13 +28,13 @@ struct DiffGit : ::testing::Test {
 
 TEST_F(DiffGit, PatchesOfTheWorktreeAndTheIndex) {
     repo.write("a.txt", "one\n");
-    repo.commit_all("base");
-    EXPECT_EQ(get_diff(git, repo.path(), "a.txt", false), "");
+    commit_all(repo, "base");
+    EXPECT_EQ(get_diff(git, repo.str(), "a.txt", false), "");
     repo.write("new.txt", "untracked\n");
-    EXPECT_EQ(get_diff(git, repo.path(), "new.txt", false), "");
+    EXPECT_EQ(get_diff(git, repo.str(), "new.txt", false), "");
     repo.write("a.txt", "two\n");
-    EXPECT_EQ(get_diff(git, repo.path(), "a.txt", true), ""); // index equals HEAD
-    auto patch = get_diff(git, repo.path(), "a.txt", false);
+    EXPECT_EQ(get_diff(git, repo.str(), "a.txt", true), ""); // index equals HEAD
+    auto patch = get_diff(git, repo.str(), "a.txt", false);
     ASSERT_TRUE(patch);
     EXPECT_NE(patch->find("-one\n+two\n"), std::string::npos);
 }
@@ -39,10 +42,10 @@ TEST_F(DiffGit, PatchesOfTheWorktreeAndTheIndex) {
 TEST_F(DiffGit, PathWithGlobCharactersIsTakenLiterally) {
     repo.write("[ab].txt", "x\n");
     repo.write("a.txt", "a\n");
-    repo.commit_all("base");
+    commit_all(repo, "base");
     repo.write("[ab].txt", "y\n");
     repo.write("a.txt", "b\n");
-    auto patch = get_diff(git, repo.path(), "[ab].txt", false);
+    auto patch = get_diff(git, repo.str(), "[ab].txt", false);
     ASSERT_TRUE(patch);
     EXPECT_NE(patch->find("+y"), std::string::npos);
     EXPECT_EQ(patch->find("a/a.txt"), std::string::npos);
@@ -51,7 +54,7 @@ TEST_F(DiffGit, PathWithGlobCharactersIsTakenLiterally) {
 TEST_F(DiffGit, VersionsOfStagedChanges) {
     repo.write("keep.txt", "head\n");
     repo.write("gone.txt", "old\n");
-    repo.commit_all("base");
+    commit_all(repo, "base");
     repo.write("added.txt", "index\n");
     repo.git({"add", "added.txt"});
     repo.git({"rm", "-q", "gone.txt"});
@@ -69,8 +72,8 @@ TEST_F(DiffGit, VersionsOfUnstagedAndUntrackedFiles) {
     repo.write("del.txt", "was here\n");
     repo.write("1:notes", "index of 1:notes\n");
     repo.write("notes", "other file\n");
-    repo.commit_all("base");
-    fs::remove(repo.file("del.txt"));
+    commit_all(repo, "base");
+    fs::remove((repo / "del.txt"));
     auto deleted = versions("del.txt", "unstaged");
     EXPECT_EQ(deleted.old_text, "was here\n");
     EXPECT_EQ(deleted.new_text, "");
@@ -87,14 +90,14 @@ TEST_F(DiffGit, VersionsOfUnstagedAndUntrackedFiles) {
 
 TEST_F(DiffGit, UnreadableWorktreeSidesAreBinary) {
     repo.write("bin.dat", "x");
-    repo.commit_all("base");
+    commit_all(repo, "base");
     repo.write("bin.dat", std::string(100000, 'a') + std::string(1, '\0') + "tail");
     EXPECT_TRUE(versions("bin.dat", "unstaged").binary);
     repo.write("latin1.txt", "caf\xe9\n");
     repo.write("outside-target.txt", "secret\n");
-    TempRepo elsewhere(TempRepo::Kind::EmptyFolder);
-    std::ofstream(fs::path(elsewhere.path()) / "secret.txt") << "secret\n";
-    fs::create_symlink(fs::path(elsewhere.path()) / "secret.txt", repo.file("out-link"));
+    TempDir elsewhere;
+    std::ofstream(elsewhere.path() / "secret.txt") << "secret\n";
+    fs::create_symlink(elsewhere.path() / "secret.txt", (repo / "out-link"));
     for (const char* path : {"latin1.txt", "out-link"}) {
         auto v = versions(path, "untracked");
         EXPECT_TRUE(v.binary) << path;
@@ -116,7 +119,7 @@ struct CompareGit : DiffGit {
         repo.write("move-edit.txt", "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\n");
         repo.write("pure-move.txt", "same\n");
         repo.write("delete.txt", "bye\n");
-        repo.commit_all("base");
+        commit_all(repo, "base");
         repo.git({"checkout", "-q", "-b", "feature"});
         repo.write("edit.txt", "1\n2\n3\n++4\n5\n6\n7\n8\n");
         repo.git({"mv", "move-edit.txt", "moved edited.txt"});
@@ -125,12 +128,12 @@ struct CompareGit : DiffGit {
         repo.git({"rm", "-q", "delete.txt"});
         repo.write("img.bin", std::string("\0\1\2", 3));
         repo.write("ünï.txt", "x\n");
-        repo.commit_all("feature");
+        commit_all(repo, "feature");
     }
 };
 
 TEST_F(CompareGit, FilesPathsAndCounts) {
-    auto files = compare_refs(git, repo.path(), "main", "feature");
+    auto files = compare_refs(git, repo.str(), "main", "feature");
     ASSERT_TRUE(files) << files.error().message();
     std::map<std::string, std::pair<std::int64_t, std::int64_t>> got;
     for (const auto& f : *files) {
@@ -143,22 +146,22 @@ TEST_F(CompareGit, FilesPathsAndCounts) {
                                                                                  {"moved edited.txt", {1, 1}},
                                                                                  {"moved.txt", {0, 0}},
                                                                                  {"ünï.txt", {1, 0}}}));
-    EXPECT_EQ(compare_refs(git, repo.path(), "feature", "feature")->size(), 0u);
-    auto unknown = compare_refs(git, repo.path(), "main", "nope");
+    EXPECT_EQ(compare_refs(git, repo.str(), "feature", "feature")->size(), 0u);
+    auto unknown = compare_refs(git, repo.str(), "main", "nope");
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().kind, ErrorKind::Git);
 }
 
 TEST_F(CompareGit, OptionLikeRevisionsNeverReachGitAsOptions) {
-    TempRepo scratch(TempRepo::Kind::EmptyFolder);
-    const std::string out = scratch.path() + "/written";
-    EXPECT_FALSE(compare_refs(git, repo.path(), "--output=" + out, "main"));
-    EXPECT_EQ(commit_file_diff(git, repo.path(), "--output=" + out, "edit.txt"), "");
+    TempDir scratch;
+    const std::string out = scratch.str() + "/written";
+    EXPECT_FALSE(compare_refs(git, repo.str(), "--output=" + out, "main"));
+    EXPECT_EQ(commit_file_diff(git, repo.str(), "--output=" + out, "edit.txt"), "");
     EXPECT_FALSE(fs::exists(out));
-    auto patch = commit_file_diff(git, repo.path(), "feature", "edit.txt");
+    auto patch = commit_file_diff(git, repo.str(), "feature", "edit.txt");
     ASSERT_TRUE(patch);
     EXPECT_TRUE(patch->starts_with("diff --git a/edit.txt b/edit.txt\n")); // no commit header
-    EXPECT_EQ(commit_file_diff(git, repo.path(), "0000000000000000000000000000000000000000", "edit.txt"), "");
+    EXPECT_EQ(commit_file_diff(git, repo.str(), "0000000000000000000000000000000000000000", "edit.txt"), "");
 }
 
 } // namespace

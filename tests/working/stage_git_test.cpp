@@ -6,12 +6,15 @@
 #include "core/git/text.hpp"
 #include "core/working/diff.hpp"
 #include "core/working/stage.hpp"
-#include "tests/working/temp_repo.hpp"
+#include "tests/working/repo_helpers.hpp"
 
 namespace vm {
 namespace {
 
+using test::TempDir;
 using test::TempRepo;
+using test::commit_all;
+using test::exists;
 namespace fs = std::filesystem;
 
 std::string numbered_lines(int from, int to) {
@@ -36,13 +39,13 @@ struct StageGit : ::testing::Test {
     // Two hunks: line 2 and line 19 changed.
     void two_changes() {
         repo.write("f.txt", base);
-        repo.commit_all("base");
+        commit_all(repo, "base");
         edited = base;
         edited.replace(edited.find("line 2\n"), 7, "line two\n");
         edited.replace(edited.find("line 19\n"), 8, "line nineteen\n");
         repo.write("f.txt", edited);
     }
-    std::string diff(bool staged) { return *get_diff(git, repo.path(), "f.txt", staged); }
+    std::string diff(bool staged) { return *get_diff(git, repo.str(), "f.txt", staged); }
     std::string show(const std::string& spec) { return repo.git({"show", spec}); }
 };
 
@@ -52,16 +55,16 @@ TEST_F(StageGit, StageUnstageAndDiscardOneHunk) {
     ASSERT_NE(hunk.find("+line two"), std::string::npos);
     ASSERT_EQ(hunk.find("nineteen"), std::string::npos);
 
-    ASSERT_TRUE(apply_patch(git, repo.path(), hunk, true, false));
+    ASSERT_TRUE(apply_patch(git, repo.str(), hunk, true, false));
     std::string index = show(":f.txt");
     EXPECT_NE(index.find("line two\n"), std::string::npos);
     EXPECT_NE(index.find("line 19\n"), std::string::npos); // the other hunk stays unstaged
 
-    ASSERT_TRUE(apply_patch(git, repo.path(), hunk, true, true));
+    ASSERT_TRUE(apply_patch(git, repo.str(), hunk, true, true));
     EXPECT_EQ(show(":f.txt"), base);
     EXPECT_EQ(repo.read("f.txt"), edited);
 
-    ASSERT_TRUE(apply_patch(git, repo.path(), hunk, false, true));
+    ASSERT_TRUE(apply_patch(git, repo.str(), hunk, false, true));
     std::string worktree = repo.read("f.txt");
     EXPECT_NE(worktree.find("line 2\n"), std::string::npos);
     EXPECT_NE(worktree.find("line nineteen\n"), std::string::npos);
@@ -72,7 +75,7 @@ TEST_F(StageGit, WrongHunkCountsStillApply) {
     std::string hunk = first_hunk(diff(false));
     auto at = hunk.find("@@ ");
     hunk.replace(at, hunk.find(" @@", at) + 3 - at, "@@ -1,99 +1,1 @@");
-    ASSERT_TRUE(apply_patch(git, repo.path(), hunk, true, false));
+    ASSERT_TRUE(apply_patch(git, repo.str(), hunk, true, false));
     EXPECT_NE(show(":f.txt").find("line two\n"), std::string::npos);
 }
 
@@ -82,7 +85,7 @@ TEST_F(StageGit, StalePatchFailsAndChangesNothing) {
     std::string changed = edited;
     changed.replace(changed.find("line two\n"), 9, "line TWO\n");
     repo.write("f.txt", changed);
-    auto r = apply_patch(git, repo.path(), hunk, false, true);
+    auto r = apply_patch(git, repo.str(), hunk, false, true);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, ErrorKind::Parse);
     EXPECT_NE(r.error().detail.find("patch does not apply"), std::string::npos) << r.error().detail;
@@ -93,34 +96,34 @@ TEST_F(StageGit, StalePatchFailsAndChangesNothing) {
 TEST_F(StageGit, StagingIgnoredAndDeletedPaths) {
     repo.write(".gitignore", "*.log\n");
     repo.write("tracked.txt", "t\n");
-    repo.commit_all("base");
+    commit_all(repo, "base");
     repo.write("debug.log", "x\n");
-    auto refused = stage_path(git, repo.path(), "debug.log", false);
+    auto refused = stage_path(git, repo.str(), "debug.log", false);
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().message().find("ignored"), std::string::npos);
-    EXPECT_TRUE(stage_path(git, repo.path(), "debug.log", true));
-    fs::remove(repo.file("tracked.txt"));
-    EXPECT_TRUE(stage_path(git, repo.path(), "tracked.txt", false));
+    EXPECT_TRUE(stage_path(git, repo.str(), "debug.log", true));
+    fs::remove((repo / "tracked.txt"));
+    EXPECT_TRUE(stage_path(git, repo.str(), "tracked.txt", false));
     EXPECT_EQ(repo.git({"diff", "--cached", "--name-status"}), "A\tdebug.log\nD\ttracked.txt\n");
-    EXPECT_TRUE(unstage_path(git, repo.path(), "tracked.txt"));
+    EXPECT_TRUE(unstage_path(git, repo.str(), "tracked.txt"));
     EXPECT_EQ(repo.git({"diff", "--cached", "--name-status"}), "A\tdebug.log\n");
 }
 
 TEST_F(StageGit, UnstageWithoutCommitsFailsWithGitsMessage) {
     repo.write("a.txt", "a\n");
     repo.git({"add", "a.txt"});
-    auto r = unstage_path(git, repo.path(), "a.txt");
+    auto r = unstage_path(git, repo.str(), "a.txt");
     ASSERT_FALSE(r);
     EXPECT_FALSE(r.error().message().empty());
 }
 
 TEST_F(StageGit, DiscardTrackedKeepsTheStagedPart) {
     repo.write("s.txt", "1\n");
-    repo.commit_all("base");
+    commit_all(repo, "base");
     repo.write("s.txt", "2\n");
     repo.git({"add", "s.txt"});
     repo.write("s.txt", "3\n");
-    ASSERT_TRUE(discard_path(git, repo.path(), "s.txt", false));
+    ASSERT_TRUE(discard_path(git, repo.str(), "s.txt", false));
     EXPECT_EQ(repo.read("s.txt"), "2\n");
     EXPECT_EQ(repo.git({"show", ":s.txt"}), "2\n");
 }
@@ -128,72 +131,72 @@ TEST_F(StageGit, DiscardTrackedKeepsTheStagedPart) {
 TEST_F(StageGit, PathsWithGlobCharactersNameOnlyThemselves) {
     repo.write("a.txt", "a\n");
     repo.write("*.txt", "star\n");
-    repo.commit_all("base");
+    commit_all(repo, "base");
     repo.write("a.txt", "keep me\n");
     repo.write("*.txt", "stage me\n");
-    ASSERT_TRUE(stage_path(git, repo.path(), "*.txt", false));
+    ASSERT_TRUE(stage_path(git, repo.str(), "*.txt", false));
     EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "*.txt\n");
     // A name in no index entry matches nothing rather than every file its pattern would match.
-    EXPECT_FALSE(discard_path(git, repo.path(), "[ab].txt", false));
+    EXPECT_FALSE(discard_path(git, repo.str(), "[ab].txt", false));
     EXPECT_EQ(repo.read("a.txt"), "keep me\n");
 }
 
 TEST_F(StageGit, DiscardUntrackedDeletesOneFileOrLinkOnly) {
     repo.write("keep.txt", "k\n");
-    repo.commit_all("base");
+    commit_all(repo, "base");
     repo.write("junk.txt", "j\n");
     repo.write("dir/inner.txt", "i\n");
-    fs::create_directory(repo.file("empty"));
-    fs::create_symlink("keep.txt", repo.file("link"));
-    ASSERT_TRUE(discard_path(git, repo.path(), "junk.txt", true));
-    EXPECT_FALSE(repo.exists("junk.txt"));
-    ASSERT_TRUE(discard_path(git, repo.path(), "link", true));
-    EXPECT_FALSE(repo.exists("link"));
+    fs::create_directory((repo / "empty"));
+    fs::create_symlink("keep.txt", (repo / "link"));
+    ASSERT_TRUE(discard_path(git, repo.str(), "junk.txt", true));
+    EXPECT_FALSE(exists(repo, "junk.txt"));
+    ASSERT_TRUE(discard_path(git, repo.str(), "link", true));
+    EXPECT_FALSE(exists(repo, "link"));
     EXPECT_EQ(repo.read("keep.txt"), "k\n");
     for (const char* folder : {"dir", "empty", "."}) {
-        auto r = discard_path(git, repo.path(), folder, true);
+        auto r = discard_path(git, repo.str(), folder, true);
         ASSERT_FALSE(r) << folder;
         EXPECT_EQ(r.error().kind, ErrorKind::Parse);
-        EXPECT_TRUE(repo.exists(folder)) << folder;
+        EXPECT_TRUE(exists(repo, folder)) << folder;
     }
-    auto missing = discard_path(git, repo.path(), "missing.txt", true);
+    auto missing = discard_path(git, repo.str(), "missing.txt", true);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message(), "Could not parse git output: No such file or directory");
 }
 
 TEST_F(StageGit, DiscardUntrackedNeverLeavesTheWorktreeOrEntersGit) {
     repo.write("a.txt", "a\n");
-    repo.commit_all("base");
-    TempRepo outside(TempRepo::Kind::EmptyFolder);
-    std::ofstream(fs::path(outside.path()) / "victim.txt") << "v\n";
-    fs::create_directory_symlink(outside.path(), repo.file("out"));
-    auto escaped = discard_path(git, repo.path(), "out/victim.txt", true);
+    commit_all(repo, "base");
+    TempDir outside;
+    std::ofstream(outside.path() / "victim.txt") << "v\n";
+    fs::create_directory_symlink(outside.str(), (repo / "out"));
+    auto escaped = discard_path(git, repo.str(), "out/victim.txt", true);
     ASSERT_FALSE(escaped);
     EXPECT_EQ(escaped.error().message(), "Could not parse git output: refusing to access a path outside the repository");
-    EXPECT_TRUE(fs::exists(fs::path(outside.path()) / "victim.txt"));
+    EXPECT_TRUE(fs::exists(outside.path() / "victim.txt"));
     for (const char* inside_git : {".git/index", ".git/HEAD", "./.git/config"}) {
-        auto r = discard_path(git, repo.path(), inside_git, true);
+        auto r = discard_path(git, repo.str(), inside_git, true);
         ASSERT_FALSE(r) << inside_git;
         EXPECT_EQ(r.error().kind, ErrorKind::Parse);
     }
-    EXPECT_TRUE(repo.exists(".git/index"));
-    EXPECT_TRUE(repo.exists(".git/HEAD"));
+    EXPECT_TRUE(exists(repo, ".git/index"));
+    EXPECT_TRUE(exists(repo, ".git/HEAD"));
 }
 
 TEST_F(StageGit, DiscardAllWithCommits) {
     repo.write(".gitignore", "*.log\n");
     repo.write("a.txt", "a\n");
-    repo.commit_all("base");
+    commit_all(repo, "base");
     repo.write("a.txt", "changed\n");
     repo.write("staged.txt", "s\n");
     repo.git({"add", "staged.txt"});
     repo.write("new/dir/file.txt", "u\n");
     repo.write("keep.log", "ignored\n");
-    ASSERT_TRUE(discard_all(git, repo.path()));
+    ASSERT_TRUE(discard_all(git, repo.str()));
     EXPECT_EQ(repo.read("a.txt"), "a\n");
-    EXPECT_FALSE(repo.exists("staged.txt"));
-    EXPECT_FALSE(repo.exists("new"));
-    EXPECT_TRUE(repo.exists("keep.log"));
+    EXPECT_FALSE(exists(repo, "staged.txt"));
+    EXPECT_FALSE(exists(repo, "new"));
+    EXPECT_TRUE(exists(repo, "keep.log"));
     EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
 }
 
@@ -204,11 +207,11 @@ TEST_F(StageGit, DiscardAllWithoutCommits) {
     repo.git({"add", "a.txt"});
     repo.write("dir/b.txt", "b\n");
     repo.write("keep.log", "ignored\n");
-    ASSERT_TRUE(discard_all(git, repo.path()));
+    ASSERT_TRUE(discard_all(git, repo.str()));
     EXPECT_EQ(repo.git({"ls-files"}), "");
-    EXPECT_FALSE(repo.exists("a.txt"));
-    EXPECT_FALSE(repo.exists("dir"));
-    EXPECT_TRUE(repo.exists("keep.log"));
+    EXPECT_FALSE(exists(repo, "a.txt"));
+    EXPECT_FALSE(exists(repo, "dir"));
+    EXPECT_TRUE(exists(repo, "keep.log"));
 }
 
 } // namespace

@@ -3,16 +3,19 @@
 
 #include "core/git/text.hpp"
 #include "core/working/status.hpp"
-#include "tests/working/temp_repo.hpp"
+#include "tests/working/repo_helpers.hpp"
 
 namespace vm {
 namespace {
 
+using test::TempDir;
 using test::TempRepo;
+using test::commit_all;
+using test::exists;
 
 StatusResult status_of(TempRepo& repo) {
     ProcessRunner git;
-    auto s = get_status(git, repo.path());
+    auto s = get_status(git, repo.str());
     if (!s) throw std::runtime_error(s.error().message());
     return *s;
 }
@@ -20,8 +23,8 @@ StatusResult status_of(TempRepo& repo) {
 TEST(GetStatusGit, UpstreamAheadAndBehind) {
     TempRepo remote(TempRepo::Kind::Bare), repo, other;
     repo.write("a.txt", "a\n");
-    repo.commit_all("one");
-    repo.git({"remote", "add", "origin", remote.path()});
+    commit_all(repo, "one");
+    repo.git({"remote", "add", "origin", remote.str()});
     repo.git({"push", "-q", "-u", "origin", "main"});
     auto clean = status_of(repo);
     EXPECT_EQ(clean.branch, "main");
@@ -30,14 +33,14 @@ TEST(GetStatusGit, UpstreamAheadAndBehind) {
     EXPECT_FALSE(clean.detached);
     EXPECT_TRUE(clean.staged.empty() && clean.unstaged.empty() && clean.untracked.empty() && clean.conflicts.empty());
 
-    other.git({"pull", "-q", remote.path(), "main"});
+    other.git({"pull", "-q", remote.str(), "main"});
     other.write("b.txt", "b\n");
-    other.commit_all("remote side");
-    other.git({"push", "-q", remote.path(), "HEAD:main"});
+    commit_all(other, "remote side");
+    other.git({"push", "-q", remote.str(), "HEAD:main"});
     repo.write("c.txt", "c\n");
-    repo.commit_all("local 1");
+    commit_all(repo, "local 1");
     repo.write("d.txt", "d\n");
-    repo.commit_all("local 2");
+    commit_all(repo, "local 2");
     repo.git({"fetch", "-q"});
     auto diverged = status_of(repo);
     EXPECT_EQ(diverged.ahead, 2);
@@ -52,7 +55,7 @@ TEST(GetStatusGit, UnbornAndDetached) {
     EXPECT_EQ(unborn.upstream, std::nullopt);
 
     repo.write("a.txt", "a\n");
-    repo.commit_all("one");
+    commit_all(repo, "one");
     repo.git({"checkout", "-q", "--detach"});
     auto detached = status_of(repo);
     EXPECT_TRUE(detached.detached);
@@ -66,7 +69,7 @@ TEST(GetStatusGit, ListsAndPathsAsOnDisk) {
     repo.write(".gitignore", "*.log\n");
     repo.write("m.txt", "1\n");
     repo.write("old.txt", "rename me\n");
-    repo.commit_all("base");
+    commit_all(repo, "base");
     repo.write("m.txt", "2\n");
     repo.git({"add", "m.txt"});
     repo.write("m.txt", "3\n");
@@ -86,17 +89,17 @@ TEST(GetStatusGit, ListsAndPathsAsOnDisk) {
 TEST(GetStatusGit, MergeConflicts) {
     TempRepo repo;
     repo.write("both.txt", "base\n");
-    repo.commit_all("base");
+    commit_all(repo, "base");
     repo.git({"checkout", "-q", "-b", "side"});
     repo.write("both.txt", "side\n");
     repo.write("added.txt", "side\n");
-    repo.commit_all("side");
+    commit_all(repo, "side");
     repo.git({"checkout", "-q", "main"});
     repo.write("both.txt", "main\n");
     repo.write("added.txt", "main\n");
-    repo.commit_all("main");
+    commit_all(repo, "main");
     ProcessRunner git;
-    ASSERT_NE(git.run_git(repo.path(), {"merge", "-q", "side"}, RunMode::Writing)->code, 0);
+    ASSERT_NE(git.run_git(repo.str(), {"merge", "-q", "side"}, RunMode::Writing)->code, 0);
     auto s = status_of(repo);
     EXPECT_EQ(s.conflicts, (std::vector<FileEntry>{{"added.txt", "A", std::nullopt}, {"both.txt", "U", std::nullopt}}));
     EXPECT_TRUE(s.staged.empty());
@@ -104,9 +107,9 @@ TEST(GetStatusGit, MergeConflicts) {
 }
 
 TEST(GetStatusGit, NotARepository) {
-    TempRepo folder(TempRepo::Kind::EmptyFolder);
+    TempDir folder;
     ProcessRunner git;
-    auto s = get_status(git, folder.path());
+    auto s = get_status(git, folder.str());
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().kind, ErrorKind::NotARepo);
 }
