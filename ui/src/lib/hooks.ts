@@ -15,4 +15,6 @@ export const hooks = {
   saveAllFiles: async (): Promise<void> => {},
   /** Switches to a local branch (the changes area replaces this with its conflict flow). */
   switchBranch: null as null | ((name: string) => Promise<void>),
+  /** Shows the history of one file (the history views fill it in). */
+  showFileHistory: null as null | ((path: string) => void),
 };

@@ -1,0 +1,258 @@
+// The three code surfaces: the read-only unified patch view, the side-by-side view and the editor.
+// Each mounts into a host element and gives `destroy`; the editor gives more.
+import { closeBrackets, closeBracketsKeymap, completionKeymap, autocompletion } from '@codemirror/autocomplete';
+import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
+import { bracketMatching, foldGutter, foldKeymap, indentOnInput, indentUnit, syntaxHighlighting } from '@codemirror/language';
+import { MergeView } from '@codemirror/merge';
+import { gotoLine as gotoLineDialog, highlightSelectionMatches, search, searchKeymap } from '@codemirror/search';
+import { EditorSelection, EditorState, Prec, RangeSetBuilder, type Extension } from '@codemirror/state';
+import {
+  Decoration,
+  drawSelection,
+  EditorView,
+  highlightActiveLine,
+  highlightActiveLineGutter,
+  keymap,
+  lineNumbers,
+  rectangularSelection,
+  crosshairCursor,
+  ViewPlugin,
+  type DecorationSet,
+} from '@codemirror/view';
+import { highlightFor, languageFor, paletteFor } from './codelang';
+
+export const MONO_FONTS = 'ui-monospace, SFMono-Regular, "SF Mono", Menlo, Consolas, monospace';
+
+const tint = (v: string, pct: number) => `color-mix(in srgb, var(${v}) ${pct}%, transparent)`;
+
+/** The look shared by all three surfaces. */
+function sharedLook(fontPx = 12.5): Extension {
+  return EditorView.theme({
+    '&': { height: '100%', color: 'var(--fg)', backgroundColor: 'transparent', fontSize: `${fontPx}px` },
+    '.cm-scroller': { fontFamily: MONO_FONTS, lineHeight: '1.5' },
+    '.cm-gutters': { backgroundColor: 'transparent', color: 'var(--fg-faint)', border: 'none' },
+    '.cm-line.vm-add': { backgroundColor: 'rgba(63, 185, 80, 0.16)' },
+    '.cm-line.vm-del': { backgroundColor: 'rgba(248, 81, 73, 0.16)' },
+    '.cm-line.vm-hunk': { color: 'var(--accent)', backgroundColor: 'rgba(88, 166, 255, 0.08)' },
+    '.cm-line.vm-meta': { color: 'var(--fg-faint)' },
+    // No installed font has U+299A, the fold marker's default.
+    '.cm-collapsedLines:before': { content: '"\\2195"' },
+    '.cm-collapsedLines:after': { content: '"\\2195"' },
+    '.cm-collapsedLines': { color: 'var(--fg-muted)', background: 'var(--bg-elev)' },
+  });
+}
+
+/** The editor's chrome on top of the shared look. */
+const editorChrome = EditorView.theme({
+  '&.cm-focused': { outline: 'none' },
+  '.cm-cursor, .cm-dropCursor': { borderLeft: '2px solid var(--accent)' },
+  '.cm-activeLine': { backgroundColor: tint('--fg', 5) },
+  '.cm-activeLineGutter': { backgroundColor: tint('--fg', 5), color: 'var(--fg)' },
+  '&.cm-focused > .cm-scroller > .cm-selectionLayer .cm-selectionBackground, .cm-selectionBackground': {
+    backgroundColor: tint('--accent', 28),
+  },
+  '.cm-selectionMatch': { backgroundColor: tint('--accent-2', 22) },
+  '&.cm-focused .cm-matchingBracket': { backgroundColor: tint('--accent', 24) },
+  '&.cm-focused .cm-nonmatchingBracket': { backgroundColor: tint('--red', 24) },
+  '.cm-panels': { backgroundColor: 'var(--bg-elev)', color: 'var(--fg)' },
+  '.cm-panels-top': { borderBottom: '1px solid var(--border)' },
+  '.cm-panel.cm-search, .cm-panel.cm-gotoLine': { fontSize: '12px' },
+  '.cm-textfield': {
+    backgroundColor: 'var(--bg)',
+    border: '1px solid var(--border-2)',
+    borderRadius: '6px',
+    padding: '3px 7px',
+    color: 'var(--fg)',
+  },
+  '.cm-panel button[name=close]': { color: 'var(--fg-faint)', fontSize: '15px' },
+  '.cm-searchMatch': { backgroundColor: tint('--accent-2', 30) },
+  '.cm-searchMatch.cm-searchMatch-selected': { backgroundColor: tint('--accent', 45) },
+  '.cm-tooltip': { backgroundColor: 'var(--bg-elev-2)', border: '1px solid var(--border-2)', borderRadius: '8px' },
+  '.cm-tooltip-autocomplete ul li[aria-selected]': { backgroundColor: 'var(--accent)', color: 'var(--accent-fg)' },
+});
+
+function readOnly(themeId: string, dark: boolean): Extension[] {
+  return [
+    lineNumbers(),
+    EditorState.readOnly.of(true),
+    EditorView.editable.of(false),
+    EditorView.lineWrapping,
+    sharedLook(),
+    syntaxHighlighting(highlightFor(paletteFor(themeId, dark))),
+  ];
+}
+
+/** The decoration class of one patch line, by its beginning only. */
+export function unifiedLineClass(line: string): string | null {
+  if (line.startsWith('+++') || line.startsWith('---')) return 'vm-meta';
+  if (line.startsWith('@@')) return 'vm-hunk';
+  if (/^(diff |index |new file|deleted file)/.test(line)) return 'vm-meta';
+  if (line.startsWith('+')) return 'vm-add';
+  if (line.startsWith('-')) return 'vm-del';
+  return null;
+}
+
+function patchDecorations(view: EditorView): DecorationSet {
+  const b = new RangeSetBuilder<Decoration>();
+  const doc = view.state.doc;
+  for (let n = 1; n <= doc.lines; n++) {
+    const l = doc.line(n);
+    const cls = unifiedLineClass(l.text);
+    if (cls) b.add(l.from, l.from, Decoration.line({ class: cls }));
+  }
+  return b.finish();
+}
+
+// Computed once per text: the document is read-only, so only a new text recomputes.
+const patchLines = ViewPlugin.fromClass(
+  class {
+    decorations: DecorationSet;
+    constructor(view: EditorView) {
+      this.decorations = patchDecorations(view);
+    }
+    update(u: { docChanged: boolean; view: EditorView }) {
+      if (u.docChanged) this.decorations = patchDecorations(u.view);
+    }
+  },
+  { decorations: (v) => v.decorations },
+);
+
+export interface Surface {
+  destroy(): void;
+}
+
+export function mountUnified(host: HTMLElement, patch: string, themeId: string, dark: boolean): Surface {
+  const view = new EditorView({ parent: host, state: EditorState.create({ doc: patch, extensions: [readOnly(themeId, dark), patchLines] }) });
+  return { destroy: () => view.destroy() };
+}
+
+export function mountSplit(
+  host: HTMLElement,
+  oldText: string,
+  newText: string,
+  ext: string,
+  themeId: string,
+  dark: boolean,
+): Surface {
+  const lang = languageFor(ext);
+  const side = [readOnly(themeId, dark), lang ?? []];
+  const view = new MergeView({
+    a: { doc: oldText, extensions: side },
+    b: { doc: newText, extensions: side },
+    parent: host,
+    orientation: 'a-b',
+    highlightChanges: true,
+    gutter: true,
+    collapseUnchanged: { margin: 3, minSize: 6 },
+  });
+  view.dom.style.height = '100%';
+  return { destroy: () => view.destroy() };
+}
+
+export interface EditorOptions {
+  indentWidth: number;
+  indentSpaces: boolean;
+  wrap: boolean;
+  fontSize: number;
+}
+
+export interface EditorHooks {
+  onChange(text: string): void;
+  onSave(): void;
+  onFormat(): void;
+  onCursor?(line: number, col: number, selected: number): void;
+}
+
+export interface EditorSurface extends Surface {
+  getText(): string;
+  setText(text: string): void;
+  gotoLine(line: number): void;
+  focus(): void;
+}
+
+export function mountEditor(
+  host: HTMLElement,
+  text: string,
+  ext: string,
+  themeId: string,
+  dark: boolean,
+  opts: EditorOptions,
+  hooks: EditorHooks,
+): EditorSurface {
+  const unit = opts.indentSpaces ? ' '.repeat(opts.indentWidth) : '\t';
+  const cursor = (state: EditorState) => {
+    const sel = state.selection.main;
+    const lineAt = state.doc.lineAt(sel.head);
+    hooks.onCursor?.(lineAt.number, sel.head - lineAt.from + 1, Math.abs(sel.to - sel.from));
+  };
+  const own = Prec.highest(
+    keymap.of([
+      { key: 'Mod-s', preventDefault: true, run: () => (hooks.onSave(), true) },
+      { key: 'Shift-Mod-f', preventDefault: true, run: () => (hooks.onFormat(), true) },
+      { key: 'Mod-g', preventDefault: true, run: gotoLineDialog },
+    ]),
+  );
+  const view = new EditorView({
+    parent: host,
+    state: EditorState.create({
+      doc: text,
+      extensions: [
+        own,
+        lineNumbers(),
+        highlightActiveLineGutter(),
+        foldGutter(),
+        history(),
+        drawSelection(),
+        EditorState.allowMultipleSelections.of(true),
+        rectangularSelection(),
+        crosshairCursor(),
+        highlightActiveLine(),
+        highlightSelectionMatches(),
+        bracketMatching(),
+        closeBrackets(),
+        indentOnInput(),
+        autocompletion({ activateOnTyping: false }),
+        search({ top: true }),
+        keymap.of([
+          ...closeBracketsKeymap,
+          ...defaultKeymap,
+          ...searchKeymap,
+          ...historyKeymap,
+          ...foldKeymap,
+          ...completionKeymap,
+          indentWithTab,
+        ]),
+        indentUnit.of(unit),
+        EditorState.tabSize.of(opts.indentWidth),
+        opts.wrap ? EditorView.lineWrapping : [],
+        sharedLook(opts.fontSize),
+        editorChrome,
+        syntaxHighlighting(highlightFor(paletteFor(themeId, dark))),
+        languageFor(ext) ?? [],
+        EditorView.updateListener.of((u) => {
+          if (u.docChanged) hooks.onChange(u.state.doc.toString());
+          if (u.docChanged || u.selectionSet) cursor(u.state);
+        }),
+      ],
+    }),
+  });
+  cursor(view.state);
+  return {
+    getText: () => view.state.doc.toString(),
+    setText(next: string) {
+      const head = view.state.selection.main.head;
+      view.dispatch({
+        changes: { from: 0, to: view.state.doc.length, insert: next },
+        selection: EditorSelection.cursor(Math.min(head, next.length)),
+      });
+    },
+    gotoLine(n: number) {
+      const doc = view.state.doc;
+      const line = doc.line(Math.min(Math.max(1, Math.floor(n) || 1), doc.lines));
+      view.dispatch({ selection: EditorSelection.cursor(line.from), effects: EditorView.scrollIntoView(line.from, { y: 'center' }) });
+      view.focus();
+    },
+    focus: () => view.focus(),
+    destroy: () => view.destroy(),
+  };
+}
