@@ -14,7 +14,6 @@ namespace {
 using test::TempDir;
 using test::TempRepo;
 using test::commit_all;
-using test::exists;
 namespace fs = std::filesystem;
 
 // Points TMPDIR at an empty folder for one test, so leftovers of the commands can be seen.

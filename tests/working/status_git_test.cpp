@@ -11,7 +11,6 @@ namespace {
 using test::TempDir;
 using test::TempRepo;
 using test::commit_all;
-using test::exists;
 
 StatusResult status_of(TempRepo& repo) {
     ProcessRunner git;
