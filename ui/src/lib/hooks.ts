@@ -13,6 +13,8 @@ export const hooks = {
   dirtyFiles: (): string[] => [],
   /** Saves every edited file. */
   saveAllFiles: async (): Promise<void> => {},
+  /** Opens the dialog that creates a pull request from the current branch. */
+  newPullRequest: (): void => {},
   /** Switches to a local branch (the changes area replaces this with its conflict flow). */
   switchBranch: null as null | ((name: string) => Promise<void>),
   /** Shows the history of one file (the history views fill it in). */
