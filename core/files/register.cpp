@@ -15,11 +15,9 @@ Result<Json> as_json(const Result<T>& r) {
     else return Json(*r);
 }
 
-Result<Json> tree_json(const Result<std::vector<TreeFile>>& r) {
+Result<Json> tree_json(Result<std::vector<TreeFile>>&& r) {
     if (!r) return fail(r.error());
-    Json list = Json::array();
-    for (const auto& f : *r) list.push_back(f.to_json());
-    return list;
+    return to_json(std::move(*r));
 }
 
 } // namespace

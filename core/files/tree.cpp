@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "core/working/status.hpp"
 
@@ -55,41 +54,68 @@ void for_each_item(std::string_view listing, F&& f) {
     }
 }
 
-std::size_t count_items(std::string_view listing) { return std::ranges::count(listing, '\0') + 1; }
+bool by_path(const TreeFile& a, const TreeFile& b) { return a.path < b.path; } // bytes, as git sorts
 
 } // namespace
 
-Json TreeFile::to_json() const {
-    return Json{{"path", path}, {"status", mark ? std::string(1, mark) : "clean"}, {"ignored", ignored}, {"is_dir", is_dir}};
+Json to_json(std::vector<TreeFile>&& files) {
+    // Built member by member, moving the paths: on a large worktree this runs on every refresh.
+    Json list = Json::array();
+    auto& items = list.get_ref<Json::array_t&>();
+    items.reserve(files.size());
+    for (auto& f : files) {
+        Json entry(Json::value_t::object);
+        auto& members = entry.get_ref<Json::object_t&>();
+        members.reserve(4);
+        members.emplace_back("path", std::move(f.path));
+        members.emplace_back("status", f.mark ? std::string(1, f.mark) : std::string("clean"));
+        members.emplace_back("ignored", f.ignored);
+        members.emplace_back("is_dir", f.is_dir);
+        items.push_back(std::move(entry));
+    }
+    return list;
 }
 
 std::vector<TreeFile> build_tree(std::string_view tracked, std::string_view untracked, std::string_view ignored,
                                  const StatusResult& status) {
     const Marks marks = marks_of(status);
-    const std::size_t expected = count_items(tracked) + count_items(untracked) + count_items(ignored) + marks.size();
     std::vector<TreeFile> files;
-    files.reserve(expected);
-    std::unordered_set<std::string_view> seen; // views into the listings and the status record
-    seen.reserve(expected);
+    files.reserve(std::ranges::count(tracked, '\0') + std::ranges::count(untracked, '\0') +
+                  std::ranges::count(ignored, '\0') + marks.size() + 3);
 
+    // Four groups in order of precedence, each sorted on its own (git's listings already are), then
+    // merged stably: of two entries for one path the earlier group's stays.
+    std::vector<std::size_t> group_ends;
+    auto close_group = [&] {
+        const auto begin = files.begin() + static_cast<std::ptrdiff_t>(group_ends.empty() ? 0 : group_ends.back());
+        if (!std::is_sorted(begin, files.end(), by_path)) std::stable_sort(begin, files.end(), by_path);
+        group_ends.push_back(files.size());
+    };
     auto add = [&](std::string_view path, char mark, bool is_ignored, bool is_dir) {
-        if (path.empty() || !seen.insert(path).second) return;
-        files.push_back({std::string(path), mark, is_ignored, is_dir});
+        if (!path.empty()) files.push_back({std::string(path), mark, is_ignored, is_dir});
     };
     auto add_listed = [&](std::string_view path) {
         const auto m = marks.find(path);
         add(path, m == marks.end() ? 0 : m->second, false, false);
     };
     for_each_item(tracked, add_listed);
+    close_group();
     for_each_item(untracked, add_listed);
+    close_group();
     for (const auto& [path, mark] : marks) add(path, mark, false, false); // e.g. a staged deletion
+    close_group();
     for_each_item(ignored, [&](std::string_view item) {
         const bool is_dir = item.ends_with('/');
         while (item.ends_with('/')) item.remove_suffix(1);
         add(item, 0, true, is_dir);
     });
+    close_group();
 
-    std::ranges::stable_sort(files, {}, &TreeFile::path);
+    for (std::size_t g = 1; g < group_ends.size(); ++g)
+        std::inplace_merge(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(group_ends[g - 1]),
+                           files.begin() + static_cast<std::ptrdiff_t>(group_ends[g]), by_path);
+    const auto dupes = std::ranges::unique(files, {}, &TreeFile::path);
+    files.erase(dupes.begin(), dupes.end());
     return files;
 }
 

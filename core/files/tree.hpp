@@ -17,12 +17,14 @@ struct TreeFile {
     char mark = 0;       // strongest status letter; 0 for a clean path
     bool ignored = false;
     bool is_dir = false; // an ignored folder listed as a whole
-    Json to_json() const;
 };
 
 // The three NUL-separated listings and the status, merged and sorted by path bytes.
 std::vector<TreeFile> build_tree(std::string_view tracked, std::string_view untracked, std::string_view ignored,
                                  const StatusResult& status);
+
+// The listing as sent: a list of TreeFile records. Takes the paths over instead of copying them.
+Json to_json(std::vector<TreeFile>&& files);
 
 Result<std::vector<TreeFile>> list_tree(Runner& git, const std::string& repo);
 

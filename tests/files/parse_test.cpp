@@ -14,11 +14,7 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string tree_json(const std::vector<TreeFile>& files) {
-    Json list = Json::array();
-    for (const auto& f : files) list.push_back(f.to_json());
-    return list.dump();
-}
+std::string tree_json(std::vector<TreeFile> files) { return to_json(std::move(files)).dump(); }
 
 TEST(BuildTree, MergesListingsMarksAndIgnoredFoldersSortedByBytes) {
     StatusResult s;
@@ -27,7 +23,8 @@ TEST(BuildTree, MergesListingsMarksAndIgnoredFoldersSortedByBytes) {
                 {"moved.txt", "R", "old.txt"}, {"odd.txt", "", std::nullopt}};
     s.unstaged = {{"new.txt", "M", std::nullopt}, {"moved.txt", "A", std::nullopt}};
     s.untracked = {{"ü new.txt", "?", std::nullopt}};
-    const std::string tracked = "both.txt\0new.txt\0moved.txt\0odd.txt\0clean.txt\0Z.txt\0"s;
+    // Conflicted paths appear once per stage; the listing's order is not relied on.
+    const std::string tracked = "both.txt\0both.txt\0new.txt\0moved.txt\0odd.txt\0clean.txt\0Z.txt\0"s;
     const std::string untracked = "ü new.txt\0"s;
     const std::string ignored = "build/\0clean.txt\0out//\0/\0debug.log\0"s;
 

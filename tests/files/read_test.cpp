@@ -37,7 +37,7 @@ TEST_F(ReadCommands, TreeListsIgnoredFoldersOnceAndMarksEveryChange) {
     auto tree = list_tree(runner, repo);
     ASSERT_TRUE(tree) << tree.error().message();
     std::string got;
-    for (const auto& f : *tree) got += f.to_json().dump() + "\n";
+    for (const auto& f : to_json(std::move(*tree))) got += f.dump() + "\n";
     EXPECT_EQ(got,
               R"({"path":".gitignore","status":"clean","ignored":false,"is_dir":false})"
               "\n"

@@ -1,0 +1,181 @@
+// Reads that run on every refresh or keystroke, on a large generated repository: the median wall
+// time of each command through the command table against the raw git run(s) it wraps.
+//
+//   working_bench [RUNS]     (default 11 runs per side; the repository is generated once and kept)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/bridge/command_table.hpp"
+#include "core/files/search.hpp"
+
+namespace fs = std::filesystem;
+using namespace vm;
+
+namespace {
+
+// Shape of the generated repository; bump kVersion when it changes so a cached copy is rebuilt.
+constexpr int kVersion = 1;
+constexpr int kTop = 50, kMid = 20, kFiles = 100;  // 100,000 tracked files
+constexpr int kIgnoredFiles = 6000;                // under node_modules/ and build/
+constexpr int kModified = 2500, kStaged = 500, kDeleted = 300, kUntracked = 1500;
+
+ProcessRunner git;
+
+void must(const Result<GitOutput>& r) {
+    if (!r) {
+        std::fprintf(stderr, "git failed: %s\n", r.error().message().c_str());
+        std::exit(1);
+    }
+}
+
+void put(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string tracked_path(int n) {
+    const int top = n / (kMid * kFiles), mid = n / kFiles % kMid, file = n % kFiles;
+    return "pkg" + std::to_string(top) + "/mod" + std::to_string(mid) + "/file" + std::to_string(file) + ".txt";
+}
+
+std::string body(int n, int edit) {
+    std::string s;
+    for (int line = 0; line < 8; ++line)
+        s += "line " + std::to_string(line) + " of file " + std::to_string(n) + (n % 40 == line ? " vellum" : "") +
+             (n % 9973 == 0 && line == 3 ? " rare-needle" : "") + "\n";
+    if (edit) s += "edit " + std::to_string(edit) + "\n";
+    return s;
+}
+
+// Every step is a function of the numbers above, so the repository is the same on every machine.
+void generate(const fs::path& repo) {
+    fs::remove_all(repo);
+    fs::create_directories(repo);
+    const std::string r = repo.string();
+    must(git.run_git_checked(r, {"init", "-q", "-b", "main"}, RunMode::Writing));
+    const int total = kTop * kMid * kFiles;
+    for (int n = 0; n < total; ++n) put(repo / tracked_path(n), body(n, 0));
+    put(repo / ".gitignore", "node_modules/\nbuild/\n*.log\n");
+    must(git.run_git_checked(r, {"add", "-A"}, RunMode::Writing));
+    must(git.run_git_checked(r, {"-c", "user.name=Bench", "-c", "user.email=bench@example.com", "commit", "-q", "-m", "base"},
+                             RunMode::Writing));
+
+    for (int i = 0; i < kIgnoredFiles; ++i)
+        put(repo / (i % 2 ? "build" : "node_modules/lib" + std::to_string(i % 37)) / ("f" + std::to_string(i) + ".js"),
+            "x\n");
+    put(repo / "debug.log", "log\n");
+    const int step = total / (kModified + kDeleted);
+    Argv stage = {"add", "--"};
+    for (int i = 0; i < kModified; ++i) {
+        const std::string p = tracked_path(i * step);
+        put(repo / p, body(i * step, 1));
+        if (i < kStaged) stage.push_back(p);
+    }
+    must(git.run_git_checked(r, stage, RunMode::Writing));
+    for (int i = kModified; i < kModified + kDeleted; ++i) fs::remove(repo / tracked_path(i * step));
+    for (int i = 0; i < kUntracked; ++i)
+        put(repo / ("new" + std::to_string(i % 30)) / ("n" + std::to_string(i) + ".txt"), body(i, 2));
+    put(repo / ".git" / "vellumora-bench", std::to_string(kVersion));
+}
+
+fs::path prepare() {
+    const fs::path repo = fs::path(VM_BUILD_DIR) / "bench-data" / "working-repo";
+    std::ifstream stamp(repo / ".git" / "vellumora-bench");
+    int version = 0;
+    if (!(stamp >> version) || version != kVersion) {
+        std::fprintf(stderr, "generating %s ...\n", repo.c_str());
+        generate(repo);
+    }
+    return repo;
+}
+
+// The same child a git run of the runner starts, output kept as raw bytes.
+void raw_git(const std::string& repo, const Argv& args) {
+    ChildCommand c{"git", args, repo, {}, std::nullopt};
+    c.env = {{"GIT_TERMINAL_PROMPT", "0"}, {"LC_ALL", "C"}, {"GIT_EDITOR", "true"}, {"GIT_SEQUENCE_EDITOR", "true"},
+             {"GIT_OPTIONAL_LOCKS", "0"}};
+    if (const auto& path = user_path()) c.env.emplace_back("PATH", *path);
+    if (!output_with_timeout(c, 120)) std::exit(1);
+}
+
+double ms(const std::function<void()>& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+    std::ranges::sort(v);
+    return v[v.size() / 2];
+}
+
+struct Case {
+    std::string label;
+    std::string command;
+    Json args;
+    std::vector<Argv> wrapped;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
+    const std::string repo = prepare().string();
+    const CommandTable table = make_command_table({});
+
+    const Argv ls = {"-c", "core.quotepath=false", "--no-optional-locks", "ls-files"};
+    auto ls_with = [&](std::initializer_list<const char*> more) {
+        Argv a = ls;
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
+    const Argv status = {"-c", "core.quotepath=false", "--no-optional-locks", "status", "--porcelain=v2", "--branch",
+                         "--untracked-files=all", "-z"};
+    auto grep = [&](const char* q) {
+        return Case{std::string("grep_repo \"") + q + "\"", "grep_repo",
+                    Json{{"repoPath", repo}, {"query", q}, {"caseSensitive", false}, {"regex", false}, {"wholeWord", false}},
+                    {grep_args({q, false, false, false})}};
+    };
+    const std::vector<Case> cases = {
+        {"get_status", "get_status", Json{{"repoPath", repo}}, {status}},
+        {"list_tree", "list_tree", Json{{"repoPath", repo}},
+         {ls_with({"-z"}), ls_with({"--others", "--exclude-standard", "-z"}),
+          ls_with({"--others", "--ignored", "--exclude-standard", "--directory", "--no-empty-directory", "-z"}), status}},
+        grep("rare-needle"),
+        grep("vellum"),
+    };
+
+    std::printf("%-24s %8s %12s %10s %7s\n", "command", "entries", "table (ms)", "git (ms)", "ratio");
+    for (const auto& c : cases) {
+        if (!table.find(c.command)) {
+            std::printf("%-24s not registered\n", c.label.c_str());
+            continue;
+        }
+        Outcome first = table.invoke(c.command, c.args, git); // warms the caches of git and the system
+        if (!first.ok) {
+            std::fprintf(stderr, "%s failed: %s\n", c.label.c_str(), first.value.dump().c_str());
+            return 1;
+        }
+        const std::size_t entries = c.command == "grep_repo" ? first.value["hits"].size()
+                                    : c.command == "get_status"
+                                        ? first.value["staged"].size() + first.value["unstaged"].size() +
+                                              first.value["untracked"].size()
+                                        : first.value.size();
+        std::vector<double> through_table, raw;
+        for (int i = 0; i < runs; ++i) { // interleaved, so drift hits both sides alike
+            through_table.push_back(ms([&] { (void)table.invoke(c.command, c.args, git); }));
+            raw.push_back(ms([&] {
+                for (const auto& a : c.wrapped) raw_git(repo, a);
+            }));
+        }
+        const double t = median(through_table), g = median(raw);
+        std::printf("%-24s %8zu %12.1f %10.1f %7.3f\n", c.label.c_str(), entries, t, g, t / g);
+    }
+    return 0;
+}
