@@ -23,7 +23,18 @@ constexpr const char* kShellHandler = "vellumoraShell";
 // Page-side hooks installed by the bridge module; a page without them never blocks a close.
 constexpr const char* kAskClose = "const h = window.__vellumoraShell; return h ? await h.closeRequested() : true;";
 constexpr const char* kAskUnsaved = "const h = window.__vellumoraShell; return h ? h.unsavedFiles() : [];";
-constexpr const char* kAskQuit = "const h = window.__vellumoraShell; return h ? await h.confirmQuit(files) : true;";
+constexpr const char* kAskQuit = "const h = window.__vellumoraShell; return h ? await h.confirmQuit(JSON.parse(files)) : true;";
+
+// Finishes a call into the page; a page that fails to answer is logged and counts as no answer.
+JSCValue* page_answer(GObject* view, GAsyncResult* result) {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (error) {
+        g_warning("the page did not answer: %s", error->message);
+        g_error_free(error);
+    }
+    return value;
+}
 
 // A bridge request waiting for its answer; the reply is completed on the main thread.
 struct PendingReply {
@@ -153,11 +164,14 @@ struct WindowShell::Impl {
                                                                    static_cast<gssize>(asset->content.size()), nullptr);
         WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->content.size()));
         webkit_uri_scheme_response_set_status(response, 200, "OK");
-        webkit_uri_scheme_response_set_content_type(response, std::string(mime_type(asset->path)).c_str());
+        // Headers set this way replace the content type given separately, so it goes in with them.
+        std::string type(mime_type(asset->path));
         SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        soup_message_headers_append(headers, "Content-Type", type.c_str());
         soup_message_headers_append(headers, "Content-Security-Policy", content_security_policy().c_str());
         soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
         webkit_uri_scheme_response_set_http_headers(response, headers); // takes the headers
+        webkit_uri_scheme_response_set_content_type(response, type.c_str());
         webkit_uri_scheme_request_finish_with_response(request, response);
         g_object_unref(response);
         g_object_unref(stream);
@@ -337,7 +351,7 @@ struct WindowShell::Impl {
 
     static void on_close_answer(GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::pair<Impl*, std::string>> ctx(static_cast<std::pair<Impl*, std::string>*>(data));
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        JSCValue* value = page_answer(source, result);
         // A page that fails to answer cannot keep its window open.
         bool allow = !value || jsc_value_to_boolean(value);
         if (value) g_object_unref(value);
@@ -376,7 +390,7 @@ struct WindowShell::Impl {
 
     static void on_unsaved_answer(GObject* source, GAsyncResult* result, gpointer data) {
         auto* query = static_cast<QuitQuery*>(data);
-        if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr)) {
+        if (JSCValue* value = page_answer(source, result)) {
             gchar* text = jsc_value_to_json(value, 0);
             Json files = text ? Json::parse(text, nullptr, false) : Json();
             g_free(text);
@@ -392,7 +406,7 @@ struct WindowShell::Impl {
 
     static void on_quit_answer(GObject* source, GAsyncResult* result, gpointer data) {
         auto* impl = static_cast<Impl*>(data);
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        JSCValue* value = page_answer(source, result);
         bool quit = !value || jsc_value_to_boolean(value);
         if (value) g_object_unref(value);
         if (quit) impl->close_all();
@@ -415,12 +429,10 @@ struct WindowShell::Impl {
         ShellWindow* focused = window_of(gtk_application_get_active_window(app));
         if (!focused && !windows.empty()) focused = windows.begin()->second.get();
         if (!focused) return close_all();
-        GVariantBuilder list;
-        g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
-        for (const auto& f : files) g_variant_builder_add(&list, "s", f.c_str());
+        // WebKit passes only plain values into the page: the list travels as JSON text.
         GVariantDict args;
         g_variant_dict_init(&args, nullptr);
-        g_variant_dict_insert_value(&args, "files", g_variant_builder_end(&list));
+        g_variant_dict_insert(&args, "files", "s", Json(files).dump().c_str());
         gtk_window_present(focused->window);
         webkit_web_view_call_async_javascript_function(focused->view, kAskQuit, -1, g_variant_dict_end(&args), nullptr,
                                                        nullptr, nullptr, on_quit_answer, this);

@@ -25,10 +25,11 @@ status=0
 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$binary" "$work/repo" "$shot" 2>"$out/smoke.stderr" || status=$?
 [ -f "$shot" ] || { echo "FAIL no screenshot"; exit 1; }
 
-colours=$(convert "$shot" -format %k info:)
-echo "screenshot $shot: $colours colours"
-if [ "$colours" -lt 16 ]; then
-  echo "FAIL screenshot is blank"
+# The page area below the menu bar, not the window's own chrome.
+colours=$(convert "$shot" -crop 1000x600+0+40 +repage -format %k info:)
+echo "screenshot $shot: $colours colours in the page area"
+if [ "$colours" -lt 8 ]; then
+  echo "FAIL the page area of the screenshot is blank"
   exit 1
 fi
 grep -q '"smoke"' "$VELLUMORA_DATA_DIR/vellumora.json" || { echo "FAIL store file not written"; exit 1; }

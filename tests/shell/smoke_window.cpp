@@ -89,7 +89,8 @@ struct Smoke {
                      refused: await call('reveal_path', { path: 'https://example.com' }),
                      badArgs: await call('get_log', { repoPath: REPO, limit: -1, allBranches: false }),
                      store: JSON.parse(await window.webkit.messageHandlers.vellumoraShell.postMessage({ op: 'store_set', key: 'smoke', value: [1, 'two'] })),
-                     origin: location.origin };
+                     origin: location.origin,
+                     styled: document.styleSheets.length > 0 && [...document.styleSheets].every((sheet) => sheet.cssRules.length > 0) };
         )JS",
                 [this](const Json& r) { round_trips(r); });
     }
@@ -102,6 +103,7 @@ struct Smoke {
                   r["badArgs"]["err"].get<std::string>().starts_with("invalid args `limit`"),
               "bad arguments reject", r.value("badArgs", Json()).dump());
         check(r.value("store", Json(1)).is_null(), "store request answers");
+        check(r.value("styled", false) == true, "the page's style sheets apply");
         check(r.value("origin", "") == "vellumora://app", "page served from the application's origin", r.value("origin", ""));
         in_page(main(), std::string(kInvoke) + "return await call('open_repo_window', { repoId: 'abc123', displayName: 'demo' });",
                 [this](const Json& r) {
@@ -132,16 +134,33 @@ struct Smoke {
             in_page(main(), "return window.__smoke.events;", [this](const Json& a) {
                 in_page(second(), "return window.__smoke.events;", [this, a](const Json& b) {
                     check(a == 1 && b == 1, "menu-preferences reaches every window", a.dump() + " " + b.dump());
-                    take_screenshot();
-                    close_guard();
+                    take_screenshot([this] { close_guard(); });
                 });
             });
         });
     }
 
-    void take_screenshot() {
-        std::string command = "import -window root '" + screenshot + "'";
-        check(std::system(command.c_str()) == 0, "screenshot taken", screenshot);
+    // Taken while the main loop runs, so the windows keep painting; retried until the page area
+    // shows something, since software GL on a loaded machine can take seconds for a first frame.
+    void take_screenshot(std::function<void()> next) {
+        const char* script =
+            "for i in $(seq 60); do import -window root \"$0\" &&"
+            " [ \"$(convert \"$0\" -crop 1000x600+0+40 +repage -format %k info:)\" -ge 8 ] && exit 0; sleep 0.5; done; exit 1";
+        const char* argv[] = {"sh", "-c", script, screenshot.c_str(), nullptr};
+        GPid pid;
+        GError* error = nullptr;
+        if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr,
+                           GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr, &pid, &error)) {
+            check(false, "screenshot taken", error->message);
+            g_error_free(error);
+            return next();
+        }
+        g_child_watch_add(pid, [](GPid pid, gint status, gpointer data) {
+            std::unique_ptr<std::function<void()>> then(static_cast<std::function<void()>*>(data));
+            g_spawn_close_pid(pid);
+            check(g_spawn_check_wait_status(status, nullptr), "the page is painted");
+            (*then)();
+        }, new std::function<void()>(std::move(next)));
     }
 
     void close_guard() {
@@ -151,10 +170,16 @@ struct Smoke {
             shell->request_quit();
             after(800, [this] {
                 check(shell->window_count() == 2, "quit asks first and can be refused");
-                in_page(main(), "return window.__smoke.quitFiles;", [this](const Json& files) {
-                    check(files == Json::array({"main", "?repo=abc123"}) || files == Json::array({"?repo=abc123", "main"}),
-                          "quit confirms once with every window's unsaved files", files.dump());
-                    allow_and_quit();
+                in_page(main(), "return window.__smoke.quitFiles;", [this](const Json& a) {
+                    in_page(second(), "return window.__smoke.quitFiles;", [this, a](const Json& b) {
+                        // Asked once, in the focused window, with the files of both.
+                        Json files = a.is_null() ? b : a;
+                        bool once = a.is_null() != b.is_null();
+                        check(once && (files == Json::array({"main", "?repo=abc123"}) ||
+                                       files == Json::array({"?repo=abc123", "main"})),
+                              "quit confirms once with every window's unsaved files", a.dump() + " " + b.dump());
+                        allow_and_quit();
+                    });
                 });
             });
         });
@@ -194,7 +219,7 @@ int main(int argc, char** argv) {
     };
     WindowShell shell(store, hooks);
     smoke.shell = &shell;
-    g_timeout_add_seconds_once(90, [](gpointer) {
+    g_timeout_add_once(90000, [](gpointer) {
         check(false, "finished in time");
         std::exit(1);
     }, nullptr);
