@@ -1,12 +1,12 @@
 // The journeys: each gets a page, the browser-mode address, and helpers for repositories and the store.
 import assert from 'node:assert/strict';
 
-async function open(page, url) {
+export async function open(page, url) {
   await page.goto(url);
   await page.locator('.splash').waitFor({ state: 'detached', timeout: 6000 });
 }
 
-async function addRepo(page, path) {
+export async function addRepo(page, path) {
   const start = page.getByRole('button', { name: 'Open existing…' });
   if (!(await start.isVisible())) await page.locator('.topbar .chip').first().click();
   await page.getByRole('button', { name: 'Open existing…' }).click();

@@ -6,6 +6,9 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, 
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { journeys } from './journeys.mjs';
+import { changeJourneys } from './changes.mjs';
+
+Object.assign(journeys, changeJourneys);
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '../..');
@@ -84,6 +87,7 @@ async function runJourney(name, browser) {
       page,
       url,
       makeRepo: (n) => makeRepo(work, n),
+      git,
       readStore: () => readStore(storeDir),
       /** A screenshot of an intermediate step, beside the journey's final one. */
       shot: (step) => page.screenshot({ path: join(out, `${name}-${step}.png`) }),

@@ -77,10 +77,11 @@ describe('commit box', () => {
   });
 
   it('treats HEAD as published on its upstream or when not among the unpushed commits', () => {
-    expect(headLooksPublished(true, 'abc', ['abc'])).toBe(true);
-    expect(headLooksPublished(false, 'abc123', ['abc123'])).toBe(false);
-    expect(headLooksPublished(false, 'abc123', [])).toBe(true);
-    expect(headLooksPublished(false, null, [])).toBe(false);
+    expect(headLooksPublished(true, 'abc', ['abc'], true)).toBe(true);
+    expect(headLooksPublished(false, 'abc123', ['abc123'], true)).toBe(false);
+    expect(headLooksPublished(false, 'abc123', [], true)).toBe(true);
+    expect(headLooksPublished(false, 'abc123', [], false)).toBe(false);
+    expect(headLooksPublished(false, null, [], true)).toBe(false);
   });
 });
 

@@ -198,11 +198,17 @@ export function stagedHint(n: number): string {
 
 /**
  * Whether amending rewrites a commit others may have: on its upstream, or published without one
- * (HEAD then is not among the commits the history views mark as unpushed).
+ * (HEAD then is not among the commits the history views mark as unpushed). A repository with no
+ * remote branch at all has published nothing.
  */
-export function headLooksPublished(headIsPushed: boolean, head: string | null, unpushed: readonly string[]): boolean {
+export function headLooksPublished(
+  headIsPushed: boolean,
+  head: string | null,
+  unpushed: readonly string[],
+  hasRemoteBranches: boolean,
+): boolean {
   if (headIsPushed) return true;
-  if (!head) return false;
+  if (!head || !hasRemoteBranches) return false;
   return !unpushed.some((h) => h === head || head.startsWith(h) || h.startsWith(head));
 }
 

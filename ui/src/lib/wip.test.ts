@@ -63,6 +63,7 @@ describe('amend', () => {
     ['not yet pushed', false, ['head1'], false],
   ])('asks when HEAD is %s', async (_name, pushed, unpushed, asks) => {
     withStatus({});
+    app.branches = [{ name: 'origin/main', oid: 'x', upstream: null, track: null, is_remote: true, committed: 0 }];
     app.unpushed = unpushed as string[];
     fake.handlers.set('head_is_pushed', () => pushed);
     const confirm = vi.spyOn(ask, 'confirm').mockReturnValue(false);

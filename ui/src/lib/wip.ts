@@ -132,7 +132,8 @@ export const AMEND_PUSHED_QUESTION =
 
 /** Asks before rewriting a published HEAD; true when the amend may go ahead. */
 export async function mayAmend(): Promise<boolean> {
-  const published = headLooksPublished(await headIsPushed(), app.status?.oid ?? null, app.unpushed);
+  const hasRemote = app.branches.some((b) => b.is_remote);
+  const published = headLooksPublished(await headIsPushed(), app.status?.oid ?? null, app.unpushed, hasRemote);
   return !published || ask.confirm(AMEND_PUSHED_QUESTION);
 }
 
