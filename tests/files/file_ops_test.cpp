@@ -200,11 +200,13 @@ TEST_F(FileOps, CreateDirMakesEveryMissingFolderAndCreateFileAnEmptyFile) {
 
 // --- renaming ---
 
-TEST_F(FileOps, RenameOfATrackedFileIsAStagedRename) {
+TEST_F(FileOps, RenameOfATrackedFileOrFolderIsAStagedRename) {
     write("a.txt", "content\n");
+    write("d/t.txt", "tracked\n");
     commit_all();
     ASSERT_TRUE(rename_path(runner, repo, "a.txt", "sub/dir/b.txt"));
-    EXPECT_EQ(short_status(), "R  a.txt -> sub/dir/b.txt\n");
+    ASSERT_TRUE(rename_path(runner, repo, "d", "e"));
+    EXPECT_EQ(short_status(), "R  d/t.txt -> e/t.txt\nR  a.txt -> sub/dir/b.txt\n");
 }
 
 TEST_F(FileOps, RenameOfAnUntrackedFileOrFolderMovesIt) {
