@@ -4,7 +4,7 @@ import { answerRefresh, fake, settle } from '../../test/fake-bridge';
 vi.mock('./bridge', async () => (await import('../../test/fake-bridge')).bridge);
 
 import { app, resetAppForTests } from './app.svelte';
-import { focusTick, maybeAutoFetch, refresh } from './refresh';
+import { focusTick, loadCommitFiles, maybeAutoFetch, refresh } from './refresh';
 import { BLANK_ERROR, dismissToast, notify, resolvePrompt, run, uiPrompt } from './runners';
 import { setActive } from './repos';
 import type { Repo } from './types';
@@ -87,6 +87,23 @@ describe('refresh', () => {
     });
     await refresh();
     expect([app.panel, app.selectedCommit, app.selected, app.centerView]).toEqual(['wip', null, null, 'graph']);
+  });
+});
+
+describe('commit files', () => {
+  it("drops a repository's commit files that arrive after the switch, and reads none on failure", async () => {
+    const slow = held<unknown>();
+    fake.handlers.set('commit_files', () => slow.promise);
+    const load = loadCommitFiles('abc');
+    await setActive('b');
+    slow.release([{ path: 'a.txt', status: 'M', orig_path: null }]);
+    await load;
+    expect(app.commitFiles).toEqual([]);
+    fake.handlers.set('commit_files', () => Promise.reject({ kind: 'git', message: 'bad revision' }));
+    app.commitFiles = [{ path: 'old', status: 'M', orig_path: null }];
+    await loadCommitFiles('zzz');
+    expect(app.commitFiles).toEqual([]);
+    expect(app.toast).toBeNull();
   });
 });
 
