@@ -1,7 +1,7 @@
 // Launch figures of the interface on a large generated repository (100,000 files, 50,000 commits):
 // from starting `vellumora --serve` to (1) the frame painted with the repository's branch and (2) all
 // nine reads of the first refresh applied (the graph area reports the loaded commits).
-// Usage: node bench/ui_launch.mjs [runs]   Environment: VM_SHELL_BINARY, VM_BENCH_DIR.
+// Usage: node bench/ui_launch.mjs [runs]   Environment: VM_SHELL_BINARY, VM_BENCH_DIR, VM_BENCH_REPO.
 import { spawn, execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -53,7 +53,8 @@ async function generate(repo) {
   execFileSync('git', ['reset', '-q', '--hard', 'main'], { cwd: repo, env });
 }
 
-const repo = join(dir, 'big');
+// VM_BENCH_REPO measures an existing repository instead of the generated one.
+const repo = process.env.VM_BENCH_REPO ?? join(dir, 'big');
 if (!existsSync(join(repo, '.git'))) {
   const t0 = performance.now();
   await generate(repo);
@@ -66,6 +67,7 @@ function median(xs) {
 }
 
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-gpu'] });
+const topbar = [];
 const framed = [];
 const applied = [];
 for (let i = 0; i < runs; i++) {
@@ -83,6 +85,8 @@ for (let i = 0; i < runs; i++) {
   const child = spawn(shell, ['--serve'], { env: { ...env, VELLUMORA_DATA_DIR: store }, stdio: ['ignore', 'pipe', 'ignore'] });
   const url = await new Promise((r) => child.stdout.on('data', (d) => r(String(d).split('\n')[0].trim())));
   await page.goto(url);
+  await page.locator('.topbar').waitFor({ timeout: 60_000 });
+  topbar.push(performance.now() - t0);
   try {
     await page.locator('.topbar .branch-name', { hasText: 'main' }).waitFor({ timeout: 300_000 });
   } catch (e) {
@@ -92,11 +96,13 @@ for (let i = 0; i < runs; i++) {
   }
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r(null))));
   framed.push(performance.now() - t0);
-  await page.getByText(/commits on the graph/).waitFor({ timeout: 300_000 });
+  await page.waitForFunction(() => performance.getEntriesByName('vellumora:refresh-applied').length > 0, null, {
+    timeout: 300_000,
+  });
   applied.push(performance.now() - t0);
   await page.close();
   child.kill('SIGTERM');
-  console.log(`run ${i + 1}: frame with branch ${framed.at(-1).toFixed(0)} ms, first refresh applied ${applied.at(-1).toFixed(0)} ms`);
+  console.log(`run ${i + 1}: frame ${topbar.at(-1).toFixed(0)} ms, frame with branch ${framed.at(-1).toFixed(0)} ms, first refresh applied ${applied.at(-1).toFixed(0)} ms`);
 }
 await browser.close();
-console.log(`median of ${runs}: frame with branch ${median(framed).toFixed(0)} ms (target 1000), all nine reads applied ${median(applied).toFixed(0)} ms (target 2100)`);
+console.log(`median of ${runs}: frame ${median(topbar).toFixed(0)} ms, frame with branch ${median(framed).toFixed(0)} ms (target 1000), all nine reads applied ${median(applied).toFixed(0)} ms (target 2100)`);

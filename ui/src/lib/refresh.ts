@@ -65,6 +65,7 @@ export async function refresh(): Promise<void> {
   refreshApplied = seq;
   const [status, branches, ab, tree, commits, stashes, tags, unpushed, opState] = results;
   Object.assign(app, { status, branches, ab, tree, commits, stashes, tags, unpushed, opState });
+  globalThis.performance?.mark?.('vellumora:refresh-applied'); // read by the launch benchmark
   keepSelectedCommit();
   if (app.selected && !isPresent(app.selected, status, tree)) {
     if (keepsEditing(app.selected, status, tree)) return;
