@@ -1,5 +1,3 @@
-#include <regex>
-
 #include <gtest/gtest.h>
 
 #include "core/repo/repo.hpp"
@@ -16,12 +14,19 @@ TEST(RepoIdTest, SipHashMatchesTheReferenceVector) {
 }
 
 TEST(RepoIdTest, IdIsStableLowerCaseHexWithoutLeadingZeros) {
-    const std::regex hex("[1-9a-f][0-9a-f]{0,15}");
+    auto is_short_hex = [](const std::string& id) {
+        return !id.empty() && id.size() <= 16 && id[0] != '0' &&
+               id.find_first_not_of("0123456789abcdef") == std::string::npos;
+    };
     for (auto root : {"/home/u/src/tool", "/", "/home/u/src/tool2", ""}) {
-        EXPECT_TRUE(std::regex_match(repo_id(root), hex)) << root;
+        EXPECT_TRUE(is_short_hex(repo_id(root))) << root;
         EXPECT_EQ(repo_id(root), repo_id(root));
     }
     EXPECT_NE(repo_id("/home/u/src/tool"), repo_id("/home/u/src/tool2"));
+    // Reference values of SipHash-1-3 (zero keys) over the root and one 0xFF byte.
+    EXPECT_EQ(repo_id("/home/u/src/tool"), "77291114d1b19bb5");
+    EXPECT_EQ(repo_id(""), "30406ea523c53def");
+    EXPECT_EQ(repo_id("/a-much-longer-path/with/more/than/sixteen/bytes"), "a8bcbcad4ea56ac8");
 }
 
 TEST(RepoNamesTest, DisplayNameAndCloneFolderName) {
