@@ -22,14 +22,15 @@ namespace {
 // One run of `vellumora --serve` with its own store folder.
 class Server {
 public:
-    explicit Server(const fs::path& data_dir) {
+    // path_prefix: folders searched before PATH (fake desktop programs).
+    explicit Server(const fs::path& data_dir, const std::string& path_prefix = {}) {
         int out[2];
         EXPECT_EQ(::pipe(out), 0);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> env{"VELLUMORA_DATA_DIR=" + data_dir.string(), "PATH=" + std::string(std::getenv("PATH")),
+        std::vector<std::string> env{"VELLUMORA_DATA_DIR=" + data_dir.string(), "PATH=" + path_prefix + std::getenv("PATH"),
                                      "HOME=" + data_dir.string()};
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
@@ -174,6 +175,39 @@ TEST_F(BrowserMode, CommandsResolveOrRejectWithTheExactValues) {
     auto malformed = s.client().Post("/api/invoke/get_status", s.auth(), "{not json", "application/json");
     ASSERT_TRUE(malformed);
     EXPECT_EQ(malformed->status, 400);
+}
+
+TEST_F(BrowserMode, TheDesktopOpenerGetsTheTargetAfterTheEndOfItsOptions) {
+    // A fake gio that records its arguments, one per line.
+    fs::create_directories(dir / "bin");
+    auto log = dir / "opener.log";
+    std::ofstream(dir / "bin" / "gio") << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << log.string() << "'\n";
+    fs::permissions(dir / "bin" / "gio", fs::perms::owner_all);
+    Server s(dir, (dir / "bin").string() + ":");
+    struct Case {
+        const char* command;
+        const char* path;
+        const char* opened; // the opener's arguments, or nullptr when refused
+    };
+    const Case cases[] = {
+        {"open_path", "https://example.com/pull/1", "open\n--\nhttps://example.com/pull/1\n"},
+        {"open_path", "/tmp/a:b.txt", "open\n--\n/tmp/a:b.txt\n"},
+        // Without a file manager on the session bus, the parent folder is opened.
+        {"reveal_path", "/tmp/repo/file.txt", "open\n--\n/tmp/repo\n"},
+        {"open_path", "-x", nullptr},
+        {"reveal_path", "--version", nullptr},
+        {"open_path", "file:///etc/passwd", nullptr},
+    };
+    for (const auto& c : cases) {
+        fs::remove(log);
+        auto res = s.post(std::string("/api/invoke/") + c.command, {{"path", c.path}});
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.opened ? 200 : 422) << c.path << " " << res->body;
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.opened ? 0 : 300));
+        for (int i = 0; i < 100 && c.opened && read(log) != c.opened; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(read(log), c.opened ? c.opened : "") << c.path;
+    }
 }
 
 TEST_F(BrowserMode, ThePreferencesItemReachesEveryOpenEventStream) {

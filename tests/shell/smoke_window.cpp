@@ -90,6 +90,7 @@ struct Smoke {
                      badArgs: await call('get_log', { repoPath: REPO, limit: -1, allBranches: false }),
                      store: JSON.parse(await window.webkit.messageHandlers.vellumoraShell.postMessage({ op: 'store_set', key: 'smoke', value: [1, 'two'] })),
                      origin: location.origin,
+                     malformed: await window.webkit.messageHandlers.vellumora.postMessage('just text').then(() => 'resolved', (e) => JSON.parse(e.message)),
                      styled: document.styleSheets.length > 0 && [...document.styleSheets].every((sheet) => sheet.cssRules.length > 0) };
         )JS",
                 [this](const Json& r) { round_trips(r); });
@@ -103,6 +104,7 @@ struct Smoke {
                   r["badArgs"]["err"].get<std::string>().starts_with("invalid args `limit`"),
               "bad arguments reject", r.value("badArgs", Json()).dump());
         check(r.value("store", Json(1)).is_null(), "store request answers");
+        check(r.value("malformed", "") == "Malformed bridge request", "a malformed request rejects", r.value("malformed", Json()).dump());
         check(r.value("styled", false) == true, "the page's style sheets apply");
         check(r.value("origin", "") == "vellumora://app", "page served from the application's origin", r.value("origin", ""));
         in_page(main(), std::string(kInvoke) + "return await call('open_repo_window', { repoId: 'abc123', displayName: 'demo' });",
