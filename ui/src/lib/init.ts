@@ -18,13 +18,16 @@ function strings(v: unknown): string[] {
 }
 
 async function loadStored(): Promise<void> {
-  const repos = await store.get<Repo[]>('repos');
+  // One round trip's wait instead of four.
+  const [repos, settings, ui, prefs] = await Promise.all([
+    store.get<Repo[]>('repos'),
+    store.get<Settings>('settings'),
+    store.get<UIState>('ui'),
+    store.get<AccountPrefs>('accountPrefs'),
+  ]);
   app.repos = Array.isArray(repos) ? repos.filter((r) => isRecord(r) && typeof r.id === 'string') : [];
-  const settings = await store.get<Settings>('settings');
   if (isRecord(settings)) app.settings = settings;
-  const ui = await store.get<UIState>('ui');
   if (isRecord(ui)) app.ui = ui;
-  const prefs = await store.get<AccountPrefs>('accountPrefs');
   if (isRecord(prefs)) {
     app.accountPrefs = {
       default: typeof prefs.default === 'string' ? prefs.default : null,
