@@ -125,6 +125,7 @@ struct Case {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is measured
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
     const std::string repo = prepare().string();
     const CommandTable table = make_command_table({});
