@@ -80,6 +80,7 @@ struct BrowserServer::Impl {
     int port = 0;
     std::mutex streams_mu;
     std::list<std::shared_ptr<EventStream>> streams;
+    bool stopping = false; // guarded by streams_mu
 
     Impl(Dispatcher& d, Store& s, MainPoster p) : dispatcher(d), store(s), post_to_main(std::move(p)) {
         // Each open event stream holds a thread for as long as its tab is open.
@@ -192,6 +193,8 @@ struct BrowserServer::Impl {
         stream->queue.push_back("retry: 2000\n: connected\n\n");
         {
             std::lock_guard lock(streams_mu);
+            // A stream opened while the server stops ends at once.
+            stream->closed = stopping;
             streams.push_back(stream);
         }
         res.set_header("Cache-Control", "no-cache");
@@ -230,6 +233,7 @@ struct BrowserServer::Impl {
 
     void close_streams() {
         std::lock_guard lock(streams_mu);
+        stopping = true;
         for (auto& s : streams) {
             {
                 std::lock_guard slock(s->mu);
