@@ -102,15 +102,15 @@ void after(unsigned ms, std::function<void()> fn) {
     }, new std::function<void()>(std::move(fn)));
 }
 
-// Medians in ms of N sequential requests of each kind, timed inside the page.
+// Mean ms per request over N sequential requests of each kind, timed inside the page (WebKit's
+// clock is coarse, so single requests are not timed).
 std::string round_trip_script(int n) {
     return "const N = " + std::to_string(n) + R"JS(;
 const h = window.webkit.messageHandlers;
-const median = (xs) => { xs.sort((a, b) => a - b); return xs[xs.length >> 1]; };
 const time = async (send) => {
-  const xs = [];
-  for (let i = 0; i < N; i++) { const t = performance.now(); try { await send(); } catch {} xs.push(performance.now() - t); }
-  return median(xs);
+  const t = performance.now();
+  for (let i = 0; i < N; i++) { try { await send(); } catch {} }
+  return (performance.now() - t) / N;
 };
 return {
   main_thread_reject: await time(() => h.vellumora.postMessage({ cmd: 'no_such_command', args: {} })),
@@ -145,13 +145,13 @@ int main(int argc, char** argv) {
         report["loaded_ms"] = ms_since_launch();
         in_page(view, round_trip_script(trips), [&, view](const Json& r) {
             report["round_trip_ms"] = r;
-            after(1500, [&] {
+            after(3000, [&] {
                 report["pss_1_window_mib"] = tree_pss_mib();
                 shell_ptr->open_repo_window("abc123", "bench");
                 static std::function<void(int)> wait;
                 wait = [&](int tries) {
                     if (!second_loaded && tries < 400) return after(25, [tries] { wait(tries + 1); });
-                    after(1500, [&] {
+                    after(3000, [&] {
                         report["pss_2_windows_mib"] = tree_pss_mib();
                         std::printf("%s\n", report.dump().c_str());
                         std::fflush(stdout);
