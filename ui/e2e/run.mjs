@@ -78,6 +78,9 @@ async function runJourney(name, browser) {
   const { child, url } = await startServer(storeDir, work);
   const context = await browser.newContext({ viewport: { width: 1180, height: 760 } });
   const page = await context.newPage();
+  // Generous limits: on a busy 2-core machine browser mode can take many seconds to serve the bundle.
+  page.setDefaultNavigationTimeout(120_000);
+  page.setDefaultTimeout(60_000);
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   // A rejected command answers with an HTTP error status, which the console reports as a failed load.
