@@ -80,7 +80,7 @@ export const changeJourneys = {
     await page.getByRole('button', { name: 'Discard 1', exact: true }).click();
     await asked;
     await page.waitForFunction(() => ![...document.querySelectorAll('.diffview .row.line.del .tx')].some((e) => e.textContent === 'four'));
-    assert.match(readFileSync(join(repo, 'f.txt'), 'utf8'), /THREE\nfour\nFOUR\n/);
+    assert.match(readFileSync(join(repo, 'f.txt'), 'utf8'), /two\nfour\nTHREE\nFOUR\n/);
 
     await page.getByRole('button', { name: 'Stage hunk', exact: true }).click();
     await waitForCount(page, 'changes', 0);
@@ -144,7 +144,8 @@ export const changeJourneys = {
     const dialog = page.getByRole('dialog', { name: 'Switch to feature' });
     await dialog.waitFor();
     await dialog.getByText('You have uncommitted changes that would be overwritten by switching branches:').waitFor();
-    assert.deepEqual(await dialog.locator('.files li').allTextContents(), ['a.txt', 'b.txt']);
+    await dialog.locator('.files li').first().waitFor();
+    assert.deepEqual(await dialog.locator('.files li').allTextContents(), ['a.txt', 'b.txt', 'c.txt']);
     await dialog.getByRole('button', { name: 'Stash & switch' }).click();
     await page.locator('.toast').filter({ hasText: /^Switched to feature/ }).waitFor();
     assert.equal(git(repo, 'branch', '--show-current'), 'feature');
@@ -172,6 +173,7 @@ export const changeJourneys = {
     await page.locator('.topbar .branch-name').click();
     await page.locator('.branch-menu .row', { hasText: 'feature' }).click();
     const dialog = page.getByRole('dialog', { name: 'Switch to feature' });
+    await dialog.locator('.files li').first().waitFor();
     assert.deepEqual(await dialog.locator('.files li').allTextContents(), ['a.txt']);
     await dialog.getByRole('button', { name: 'Stash & switch' }).click();
     await page.locator('.toast', { hasText: 'Switched to feature — changes reapplied' }).waitFor();
@@ -180,7 +182,7 @@ export const changeJourneys = {
     assert.equal(git(repo, 'stash', 'list'), '');
   },
 
-  async 'merge-conflict'({ page, url, makeRepo, git }) {
+  async 'merge-conflict'({ page, url, makeRepo, git, shot }) {
     const repo = makeRepo('merge');
     write(repo, 'm.txt', 'base\n');
     git(repo, 'add', '.');
@@ -207,6 +209,7 @@ export const changeJourneys = {
     await fileRow(page, 'm.txt', 'unstaged').click();
     await page.locator('.cm-content', { hasText: '<<<<<<<' }).waitFor();
     assert.equal(await page.locator('.diffview').count(), 0);
+    await shot('banner');
     const asked = confirmNext(page, 'Abort the merge?');
     await banner.getByRole('button', { name: 'Abort' }).click();
     await asked;
@@ -278,7 +281,8 @@ export const changeJourneys = {
         await page.getByRole('radio', { name: 'GitHub Light' }).click();
         await page.getByRole('dialog', { name: 'Preferences' }).getByRole('button', { name: 'Close' }).click();
       }
-      for (const row of await page.locator('.changes .row.folder[aria-expanded="false"]').all()) await row.click().catch(() => {});
+      const collapsed = page.locator('.changes .row.folder[aria-expanded="false"]');
+      while ((await collapsed.count()) > 0) await collapsed.first().click();
       await page.getByRole('button', { name: 'Unified', exact: true }).click().catch(() => {});
       await page.getByRole('button', { name: 'Diff', exact: true }).click().catch(() => {});
       await fileRow(page, 'src/app/main.ts', 'unstaged').click();
@@ -352,5 +356,28 @@ export const benchJourneys = {
     results['scroll frame ms p95'] = Math.round(frames.p95 * 10) / 10;
     results['scroll frame ms max'] = Math.round(frames.max * 10) / 10;
     console.log(JSON.stringify(results, null, 2));
+  },
+
+  async 'bench-changes'({ page, url, makeRepo }) {
+    const repo = makeRepo('many');
+    for (let i = 0; i < 5000; i++) write(repo, `d${i % 50}/f${i}.txt`, `${i}\n`);
+    await openWith(page, url, repo);
+    await page.getByRole('button', { name: 'Flat', exact: true }).click();
+    await waitForCount(page, 'changes', 5000);
+    const frames = await page.evaluate(async () => {
+      const sc = document.querySelector('.changes .list');
+      const gaps = [];
+      let last = performance.now();
+      for (let y = 0; y < sc.scrollHeight - sc.clientHeight && gaps.length < 600; y += 150) {
+        sc.scrollTop = y;
+        await new Promise((r) => requestAnimationFrame(() => r()));
+        const now = performance.now();
+        gaps.push(now - last);
+        last = now;
+      }
+      gaps.sort((a, b) => a - b);
+      return { frames: gaps.length, rows: document.querySelectorAll('.changes .row').length, p50: gaps[Math.floor(gaps.length / 2)], p95: gaps[Math.floor(gaps.length * 0.95)] };
+    });
+    console.log(JSON.stringify({ 'scroll 5000 changed files (flat)': frames }, null, 2));
   },
 };

@@ -10,7 +10,7 @@ export type Shown =
   | { kind: 'too_large'; size: number }
   | { kind: 'error'; message: string }
   | { kind: 'media'; content: FileContent }
-  | { kind: 'diff'; files: ParsedFile[]; section: Section | null }
+  | { kind: 'diff'; files: ParsedFile[]; section: Section | null; text: string }
   | { kind: 'unified'; patch: string }
   | { kind: 'split'; oldText: string; newText: string }
   | { kind: 'editor'; content: FileContent | null; conflicted: boolean };
@@ -78,7 +78,7 @@ export async function decide(k: ViewKey): Promise<Shown> {
       const v = await api.getFileVersions(p, sel.path, 'untracked');
       if (v.binary) return { kind: 'binary' };
       if (k.diffMode === 'split') return { kind: 'split', oldText: '', newText: v.new };
-      return { kind: 'diff', files: [untrackedFile(sel.path, v.new)], section: 'untracked' };
+      return { kind: 'diff', files: [untrackedFile(sel.path, v.new)], section: 'untracked', text: v.new };
     }
     if (k.diffMode === 'split') {
       const v = await api.getFileVersions(p, sel.path, sel.section);
@@ -88,7 +88,7 @@ export async function decide(k: ViewKey): Promise<Shown> {
     const out = await api.getDiff(p, sel.path, sel.section === 'staged');
     if (!out.trim()) return { kind: 'notice', text: NO_CHANGES };
     if (out.includes('Binary files')) return { kind: 'binary' };
-    return { kind: 'diff', files: parsePatch(out), section: sel.section };
+    return { kind: 'diff', files: parsePatch(out), section: sel.section, text: out };
   } catch (e) {
     return { kind: 'error', message: asGitError(e).message };
   }
