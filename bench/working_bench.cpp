@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "core/bridge/command_table.hpp"
 #include "core/files/search.hpp"
 
@@ -110,10 +112,20 @@ double ms(const std::function<void()>& f) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// CPU time of this process alone (not of its git children): what the command adds to git's work.
+double own_cpu_ms() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    auto ms_of = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms_of(u.ru_utime) + ms_of(u.ru_stime);
+}
+
 double median(std::vector<double> v) {
     std::ranges::sort(v);
     return v[v.size() / 2];
 }
+
+double least(const std::vector<double>& v) { return std::ranges::min(v); }
 
 struct Case {
     std::string label;
@@ -152,7 +164,10 @@ int main(int argc, char** argv) {
         grep("vellum"),
     };
 
-    std::printf("%-24s %8s %12s %10s %7s\n", "command", "entries", "table (ms)", "git (ms)", "ratio");
+    // Medians decide; the minimums and this process's own CPU time show what remains when a busy
+    // machine adds noise to the wall times.
+    std::printf("%-24s %8s %11s %9s %6s %10s %8s %6s %9s\n", "command", "entries", "table (ms)", "git (ms)", "ratio",
+                "table min", "git min", "ratio", "own cpu");
     for (const auto& c : cases) {
         if (!table.find(c.command)) {
             std::printf("%-24s not registered\n", c.label.c_str());
@@ -168,15 +183,18 @@ int main(int argc, char** argv) {
                                         ? first.value["staged"].size() + first.value["unstaged"].size() +
                                               first.value["untracked"].size()
                                         : first.value.size();
-        std::vector<double> through_table, raw;
+        std::vector<double> through_table, raw, cpu;
         for (int i = 0; i < runs; ++i) { // interleaved, so drift hits both sides alike
+            const double cpu0 = own_cpu_ms();
             through_table.push_back(ms([&] { (void)table.invoke(c.command, c.args, git); }));
+            cpu.push_back(own_cpu_ms() - cpu0);
             raw.push_back(ms([&] {
                 for (const auto& a : c.wrapped) raw_git(repo, a);
             }));
         }
-        const double t = median(through_table), g = median(raw);
-        std::printf("%-24s %8zu %12.1f %10.1f %7.3f\n", c.label.c_str(), entries, t, g, t / g);
+        const double t = median(through_table), g = median(raw), tmin = least(through_table), gmin = least(raw);
+        std::printf("%-24s %8zu %11.1f %9.1f %6.3f %10.1f %8.1f %6.3f %9.1f\n", c.label.c_str(), entries, t, g, t / g, tmin,
+                    gmin, tmin / gmin, median(cpu));
     }
     return 0;
 }
