@@ -143,10 +143,11 @@ int main(int argc, char** argv) {
         }
         if (report.contains("loaded_ms")) return;
         report["loaded_ms"] = ms_since_launch();
-        in_page(view, round_trip_script(trips), [&, view](const Json& r) {
-            report["round_trip_ms"] = r;
-            after(3000, [&] {
-                report["pss_1_window_mib"] = tree_pss_mib();
+        // Round trips are timed once the interface has settled, so its own refresh does not compete.
+        after(3000, [&, view] {
+            report["pss_1_window_mib"] = tree_pss_mib();
+            in_page(view, round_trip_script(trips), [&](const Json& r) {
+                report["round_trip_ms"] = r;
                 shell_ptr->open_repo_window("abc123", "bench");
                 static std::function<void(int)> wait;
                 wait = [&](int tries) {
@@ -162,7 +163,11 @@ int main(int argc, char** argv) {
             });
         });
     };
-    WindowShell shell(store, hooks);
+    // SHELL_BENCH_RENDERING=toolkit measures the toolkits' own defaults instead of the shell's choice.
+    const char* choice = std::getenv("SHELL_BENCH_RENDERING");
+    WindowShell shell(store, hooks,
+                      choice && std::string(choice) == "toolkit" ? WindowShell::Rendering::Toolkit
+                                                                 : WindowShell::Rendering::Software);
     shell_ptr = &shell;
     char* args[] = {argv[0], nullptr};
     return shell.run(1, args);

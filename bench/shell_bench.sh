@@ -40,13 +40,15 @@ store_for_run() {
 }
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
-configs=("default" "GSK_RENDERER=cairo" "WEBKIT_DISABLE_COMPOSITING_MODE=1"
-         "GSK_RENDERER=cairo WEBKIT_DISABLE_COMPOSITING_MODE=1")
+# "shell" is the program's own choice; the others start from the toolkits' defaults.
+configs=("SHELL_BENCH_RENDERING=toolkit" "SHELL_BENCH_RENDERING=toolkit GSK_RENDERER=cairo"
+         "SHELL_BENCH_RENDERING=toolkit WEBKIT_DISABLE_COMPOSITING_MODE=1"
+         "SHELL_BENCH_RENDERING=toolkit GSK_RENDERER=cairo WEBKIT_DISABLE_COMPOSITING_MODE=1" "shell")
 export GSETTINGS_BACKEND=memory GTK_A11Y=none NO_AT_BRIDGE=1
 unset DBUS_SESSION_BUS_ADDRESS
 for config in "${configs[@]}"; do
   vars=()
-  [ "$config" = default ] || read -r -a vars <<<"$config"
+  [ "$config" = shell ] || read -r -a vars <<<"$config"
   for run in $(seq "$runs"); do
     data="$work/data-$run"
     rm -rf "$data"
@@ -63,9 +65,9 @@ done | awk -F'\t' '
     for (i = 1; i <= c; i++) for (j = i + 1; j <= c; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
     return c ? v[int((c + 1) / 2)] : -1 }
   END {
-    printf "%-55s %9s %9s %9s %9s %9s %9s %9s\n", "config (medians)", "mapped", "loaded", "rt-main", "rt-pool", "rt-store", "PSS 1w", "PSS 2w"
+    printf "%-80s %9s %9s %9s %9s %9s %9s %9s\n", "config (medians)", "mapped", "loaded", "rt-main", "rt-pool", "rt-store", "PSS 1w", "PSS 2w"
     for (i = 1; i <= k; i++) { c = names[i]
-      printf "%-55s %7.0fms %7.0fms %7.3fms %7.3fms %7.3fms %5.0fMiB %5.0fMiB\n", c, median(c, "mapped_ms"), median(c, "loaded_ms"),
+      printf "%-80s %7.0fms %7.0fms %7.3fms %7.3fms %7.3fms %5.0fMiB %5.0fMiB\n", c, median(c, "mapped_ms"), median(c, "loaded_ms"),
         median(c, "main_thread_reject"), median(c, "worker_reject"), median(c, "store_get"),
         median(c, "pss_1_window_mib"), median(c, "pss_2_windows_mib") }
   }'

@@ -123,6 +123,7 @@ struct WindowShell::Impl {
     WindowShell& self;
     Store& store;
     Hooks hooks;
+    Rendering rendering;
     GtkApplication* app = nullptr;
     WebKitWebContext* context = nullptr;
     WebKitNetworkSession* session = nullptr;
@@ -132,8 +133,8 @@ struct WindowShell::Impl {
     std::map<std::string, std::unique_ptr<ShellWindow>> windows;
     bool quitting = false;
 
-    Impl(WindowShell& s, Store& st, Hooks h)
-        : self(s), store(st), hooks(std::move(h)),
+    Impl(WindowShell& s, Store& st, Hooks h, Rendering r)
+        : self(s), store(st), hooks(std::move(h)), rendering(r),
           table(make_command_table(desktop_main_commands([this](const Args& a) -> std::expected<void, std::string> {
               self.open_repo_window(a.text("repoId"), a.text("displayName"));
               return {};
@@ -294,6 +295,9 @@ struct WindowShell::Impl {
         w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session", session,
                                                "user-content-manager", content, nullptr));
         g_object_unref(content);
+        if (rendering == Rendering::Software)
+            webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(w->view),
+                                                             WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
         g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), this);
 
@@ -567,11 +571,13 @@ struct WindowShell::Impl {
     }
 };
 
-WindowShell::WindowShell(Store& store, Hooks hooks) : impl_(std::make_unique<Impl>(*this, store, std::move(hooks))) {}
+WindowShell::WindowShell(Store& store, Hooks hooks, Rendering rendering)
+    : impl_(std::make_unique<Impl>(*this, store, std::move(hooks), rendering)) {}
 
 WindowShell::~WindowShell() = default;
 
 int WindowShell::run(int argc, char** argv) {
+    if (impl_->rendering == Rendering::Software) g_setenv("GSK_RENDERER", "cairo", FALSE);
     // A separate store folder makes a separate instance; otherwise a second launch focuses the first.
     bool own_store = std::getenv("VELLUMORA_DATA_DIR") != nullptr;
     std::string id(kAppId);

@@ -27,7 +27,12 @@ public:
         std::function<void(const std::string& label, WebKitWebView* view)> page_loaded;
     };
 
-    explicit WindowShell(Store& store, Hooks hooks = {});
+    // Software: GTK's cairo renderer and WebKit without accelerated compositing. Measured on
+    // software GL (bench/shell_bench.sh) it starts sooner and takes far less memory; a GSK_RENDERER
+    // set by the user still wins. Toolkit: both toolkits' own defaults.
+    enum class Rendering { Software, Toolkit };
+
+    explicit WindowShell(Store& store, Hooks hooks = {}, Rendering rendering = Rendering::Software);
     ~WindowShell();
     WindowShell(const WindowShell&) = delete;
     WindowShell& operator=(const WindowShell&) = delete;
