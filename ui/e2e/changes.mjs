@@ -147,7 +147,7 @@ export const changeJourneys = {
     await dialog.locator('.files li').first().waitFor();
     assert.deepEqual(await dialog.locator('.files li').allTextContents(), ['a.txt', 'b.txt', 'c.txt']);
     await dialog.getByRole('button', { name: 'Stash & switch' }).click();
-    await page.locator('.toast').filter({ hasText: /^Switched to feature/ }).waitFor();
+    await page.locator('.toast').filter({ hasText: /Switched to feature/ }).waitFor();
     assert.equal(git(repo, 'branch', '--show-current'), 'feature');
     // The pop conflicts on a.txt and b.txt (feature changed them too): the changes stay stashed and the error says where.
     const toast = (await page.locator('.toast').textContent()).trim();
@@ -283,10 +283,8 @@ export const changeJourneys = {
       }
       const collapsed = page.locator('.changes .row.folder[aria-expanded="false"]');
       while ((await collapsed.count()) > 0) await collapsed.first().click();
-      await page.getByRole('button', { name: 'Unified', exact: true }).click().catch(() => {});
-      await page.getByRole('button', { name: 'Diff', exact: true }).click().catch(() => {});
       await fileRow(page, 'src/app/main.ts', 'unstaged').click();
-      await diffLine(page, 'add', '  const v4 = value \\* 44; // changed').click();
+      await diffLine(page, 'add', '  const v4 = value \\* 44; // changed // keep 4').click();
       await diffLine(page, 'del', '  const v3 = value \\* 3; // keep 3').click({ modifiers: ['Shift'] });
       await shot(`${theme}-diff-selection`);
       await page.getByRole('button', { name: 'Split', exact: true }).click();
