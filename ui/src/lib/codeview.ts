@@ -26,20 +26,25 @@ export const MONO_FONTS = 'ui-monospace, SFMono-Regular, "SF Mono", Menlo, Conso
 const tint = (v: string, pct: number) => `color-mix(in srgb, var(${v}) ${pct}%, transparent)`;
 
 /** The look shared by all three surfaces. */
-function sharedLook(fontPx = 12.5): Extension {
-  return EditorView.theme({
-    '&': { height: '100%', color: 'var(--fg)', backgroundColor: 'transparent', fontSize: `${fontPx}px` },
-    '.cm-scroller': { fontFamily: MONO_FONTS, lineHeight: '1.5' },
-    '.cm-gutters': { backgroundColor: 'transparent', color: 'var(--fg-faint)', border: 'none' },
-    '.cm-line.vm-add': { backgroundColor: 'rgba(63, 185, 80, 0.16)' },
-    '.cm-line.vm-del': { backgroundColor: 'rgba(248, 81, 73, 0.16)' },
-    '.cm-line.vm-hunk': { color: 'var(--accent)', backgroundColor: 'rgba(88, 166, 255, 0.08)' },
-    '.cm-line.vm-meta': { color: 'var(--fg-faint)' },
-    // No installed font has U+299A, the fold marker's default.
-    '.cm-collapsedLines:before': { content: '"\\2195"' },
-    '.cm-collapsedLines:after': { content: '"\\2195"' },
-    '.cm-collapsedLines': { color: 'var(--fg-muted)', background: 'var(--bg-elev)' },
-  });
+function sharedLook(dark: boolean, fontPx = 12.5): Extension {
+  return EditorView.theme(
+    {
+      '&': { height: '100%', color: 'var(--fg)', backgroundColor: 'transparent', fontSize: `${fontPx}px` },
+      '.cm-scroller': { fontFamily: MONO_FONTS, lineHeight: '1.5' },
+      '.cm-gutters': { backgroundColor: 'transparent', color: 'var(--fg-faint)', border: 'none' },
+      '.cm-line.vm-add': { backgroundColor: 'rgba(63, 185, 80, 0.16)' },
+      '.cm-line.vm-del': { backgroundColor: 'rgba(248, 81, 73, 0.16)' },
+      '.cm-line.vm-hunk': { color: 'var(--accent)', backgroundColor: 'rgba(88, 166, 255, 0.08)' },
+      '.cm-line.vm-meta': { color: 'var(--fg-faint)' },
+      // No installed font has U+299A, the fold marker's default.
+      '.cm-collapsedLines:before': { content: '"\\2195"' },
+      '.cm-collapsedLines:after': { content: '"\\2195"' },
+      '.cm-collapsedLines': { color: 'var(--fg-muted)', background: 'var(--bg-elev)' },
+      '&.cm-merge-a .cm-changedLine': { backgroundColor: 'rgba(248, 81, 73, 0.16)' },
+      '&.cm-merge-b .cm-changedLine': { backgroundColor: 'rgba(63, 185, 80, 0.16)' },
+    },
+    { dark },
+  );
 }
 
 /** The editor's chrome on top of the shared look. */
@@ -77,7 +82,7 @@ function readOnly(themeId: string, dark: boolean): Extension[] {
     EditorState.readOnly.of(true),
     EditorView.editable.of(false),
     EditorView.lineWrapping,
-    sharedLook(),
+    sharedLook(dark),
     syntaxHighlighting(highlightFor(paletteFor(themeId, dark))),
   ];
 }
@@ -225,7 +230,7 @@ export function mountEditor(
         indentUnit.of(unit),
         EditorState.tabSize.of(opts.indentWidth),
         opts.wrap ? EditorView.lineWrapping : [],
-        sharedLook(opts.fontSize),
+        sharedLook(dark, opts.fontSize),
         editorChrome,
         syntaxHighlighting(highlightFor(paletteFor(themeId, dark))),
         languageFor(ext) ?? [],
