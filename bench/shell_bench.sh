@@ -31,12 +31,11 @@ git -C "$repo" checkout -q -f main
 store_for_run() {
   local dir=$1
   mkdir -p "$dir"
-  local record
-  record=$("$cli" add_repo "{\"path\": \"$repo\"}")
-  local id
-  id=$(printf '%s' "$record" | sed 's/.*"id":"\([0-9a-f]*\)".*/\1/')
+  local record id
+  record=$("$cli" add_repo "{\"path\": \"$repo\"}" | tr -d '\n')
+  id=$(printf '%s' "$record" | sed 's/.*"id": *"\([0-9a-f]*\)".*/\1/')
   printf '{"repos": [%s], "ui": {"last_active_repo_id": "%s"}}\n' \
-    "$(printf '%s' "$record" | sed 's/}$/,"last_opened_at":0}/')" "$id" > "$dir/vellumora.json"
+    "$(printf '%s' "$record" | sed 's/}$/, "last_opened_at": 0}/')" "$id" > "$dir/vellumora.json"
 }
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
