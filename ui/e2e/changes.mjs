@@ -316,7 +316,8 @@ export const benchJourneys = {
     for (const n of sizes) {
       const times = [];
       for (let run = 0; run < 5; run++) {
-        await page.getByRole('button', { name: 'Back to graph' }).click().catch(() => {});
+        const back = page.locator('button[title="Back to graph"]');
+        if (await back.count()) await back.click();
         await page.waitForTimeout(300);
         const t = await page.evaluate(async (path) => {
           const row = document.querySelector(`.changes .row.file[data-path="${path}"]`);

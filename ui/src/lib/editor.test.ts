@@ -4,6 +4,7 @@ import { answerRefresh, fake } from '../../test/fake-bridge';
 vi.mock('./bridge', async () => (await import('../../test/fake-bridge')).bridge);
 
 import { app, resetAppForTests } from './app.svelte';
+import { refresh } from './refresh';
 import {
   adoptDiskText,
   editorAsk,
@@ -92,5 +93,36 @@ describe('saving', () => {
     expect(await saveFile('f.txt', 'two')).toBe(true);
     expect(fake.calls.find((c) => c.cmd === 'write_file')?.args).toEqual({ repoPath: '/w/r', path: 'f.txt', content: 'two' });
     expect(isDirty('f.txt')).toBe(false);
+  });
+});
+
+describe('an open editor across a refresh', () => {
+  const status = (staged: string[]) => ({
+    branch: 'main', upstream: null, oid: 'abc', ahead: 0, behind: 0, detached: false,
+    staged: staged.map((path) => ({ path, status: 'M', orig_path: null })), unstaged: [], untracked: [], conflicts: [],
+  });
+
+  it('keeps the selection of a file staged from the status bar, with its new section', async () => {
+    app.viewerMode = 'file';
+    app.centerView = 'file';
+    app.selected = { kind: 'work', path: 'f.txt', section: 'unstaged' };
+    fake.handlers.set('get_status', () => status(['f.txt']));
+    fake.handlers.set('list_tree', () => [{ path: 'f.txt', status: 'M', ignored: false, is_dir: false }]);
+    await refresh();
+    expect([app.selected, app.centerView]).toEqual([{ kind: 'work', path: 'f.txt', section: 'staged' }, 'file']);
+  });
+
+  it('keeps a vanished file open while its tab holds unsaved text, and drops it otherwise', async () => {
+    app.viewerMode = 'file';
+    app.centerView = 'file';
+    app.selected = { kind: 'work', path: 'gone.txt', section: null };
+    ensureOpenFile('gone.txt');
+    adoptDiskText('gone.txt', 'old');
+    setDraft('gone.txt', 'unsaved');
+    await refresh();
+    expect(app.selected?.path).toBe('gone.txt');
+    setDraft('gone.txt', 'old');
+    await refresh();
+    expect([app.selected, app.centerView]).toEqual([null, 'graph']);
   });
 });
