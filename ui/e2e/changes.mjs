@@ -333,6 +333,12 @@ export const benchJourneys = {
         times.push(t);
       }
       times.sort((a, b) => a - b);
+      const reads = await page.evaluate(() =>
+        performance.getEntriesByType('resource').filter((e) => e.name.includes('get_diff')).map((e) => e.duration),
+      );
+      await page.evaluate(() => performance.clearResourceTimings());
+      reads.sort((a, b) => a - b);
+      results[`  of which the get_diff request, ${n * 2}-line diff, median (ms)`] = Math.round(reads[Math.floor(reads.length / 2)] ?? -1);
       results[`click to painted, ${n * 2}-line diff, median of 5 (ms)`] = Math.round(times[2]);
     }
     const frames = await page.evaluate(async () => {
