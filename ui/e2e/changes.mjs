@@ -104,9 +104,9 @@ export const changeJourneys = {
     assert.equal(await page.getByLabel('Summary').inputValue(), '');
 
     write(repo, 'late.txt', 'forgotten\n');
-    await page.locator('.changes .row.file[data-path="late.txt"]').waitFor().catch(async () => {
-      await page.evaluate(() => window.dispatchEvent(new Event('focus')));
-    });
+    // A file written behind the window's back shows after the next focus refresh.
+    await page.waitForTimeout(900);
+    await page.evaluate(() => window.dispatchEvent(new Event('focus')));
     await fileRow(page, 'late.txt', 'untracked').waitFor();
     await fileRow(page, 'late.txt', 'untracked').hover();
     await fileRow(page, 'late.txt', 'untracked').getByRole('button', { name: 'Stage', exact: true }).click();
