@@ -106,5 +106,10 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    return options.serve ? serve(options.port) : run_window(argv[0]);
+    // The login shell's PATH takes seconds to probe on some machines; find it while the page loads
+    // instead of in the first command.
+    std::thread warm_path([] { vm::user_path(); });
+    const int rc = options.serve ? serve(options.port) : run_window(argv[0]);
+    warm_path.join();
+    return rc;
 }
