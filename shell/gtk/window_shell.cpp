@@ -50,7 +50,7 @@ struct PendingReply {
 
     // Values travel as JSON text; the page parses them back into the exact value.
     void answer(const Outcome& outcome) {
-        std::string text = outcome.value.dump();
+        std::string text = wire_text(outcome.value);
         if (outcome.ok) {
             JSCValue* value = jsc_value_new_string(context, text.c_str());
             webkit_script_message_reply_return_value(reply, value);

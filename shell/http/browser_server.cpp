@@ -156,7 +156,7 @@ struct BrowserServer::Impl {
 
     static void answer(httplib::Response& res, const Outcome& outcome) {
         res.status = outcome.ok ? 200 : 422;
-        res.set_content(outcome.value.dump(), "application/json");
+        res.set_content(wire_text(outcome.value), "application/json");
     }
 
     // The dispatcher is only ever called on the main thread, as in the window shell.
