@@ -11,10 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.hpp"
 #include "core/bridge/command_table.hpp"
 
 namespace fs = std::filesystem;
 using namespace vm;
+using vm::bench::median;
+using vm::bench::ms;
+using vm::bench::raw_git;
 
 namespace {
 
@@ -106,36 +110,7 @@ void generate(const fs::path& repo) {
     std::ofstream(repo / ".git" / "vellumora-bench") << kVersion;
 }
 
-fs::path prepare() {
-    const fs::path repo = fs::path(VM_BUILD_DIR) / "bench-data" / "history-repo";
-    std::ifstream stamp(repo / ".git" / "vellumora-bench");
-    int version = 0;
-    if (!(stamp >> version) || version != kVersion) {
-        std::fprintf(stderr, "generating %s ...\n", repo.c_str());
-        generate(repo);
-    }
-    return repo;
-}
-
-// The same child a git run of the runner starts, output kept as raw bytes.
-void raw_git(const std::string& repo, const Argv& args) {
-    ChildCommand c{"git", args, repo, {}, std::nullopt};
-    c.env = {{"GIT_TERMINAL_PROMPT", "0"}, {"LC_ALL", "C"}, {"GIT_EDITOR", "true"}, {"GIT_SEQUENCE_EDITOR", "true"},
-             {"GIT_OPTIONAL_LOCKS", "0"}};
-    if (const auto& path = user_path()) c.env.emplace_back("PATH", *path);
-    if (!output_with_timeout(c, 120)) std::exit(1);
-}
-
-double ms(const std::function<void()>& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-    std::ranges::sort(v);
-    return v[v.size() / 2];
-}
+fs::path prepare() { return bench::prepare_repo("history-repo", kVersion, generate); }
 
 struct Case {
     std::string command;

@@ -13,11 +13,15 @@
 
 #include <sys/resource.h>
 
+#include "bench/bench_support.hpp"
 #include "core/bridge/command_table.hpp"
 #include "core/files/search.hpp"
 
 namespace fs = std::filesystem;
 using namespace vm;
+using vm::bench::median;
+using vm::bench::ms;
+using vm::bench::raw_git;
 
 namespace {
 
@@ -86,31 +90,7 @@ void generate(const fs::path& repo) {
     put(repo / ".git" / "vellumora-bench", std::to_string(kVersion));
 }
 
-fs::path prepare() {
-    const fs::path repo = fs::path(VM_BUILD_DIR) / "bench-data" / "working-repo";
-    std::ifstream stamp(repo / ".git" / "vellumora-bench");
-    int version = 0;
-    if (!(stamp >> version) || version != kVersion) {
-        std::fprintf(stderr, "generating %s ...\n", repo.c_str());
-        generate(repo);
-    }
-    return repo;
-}
-
-// The same child a git run of the runner starts, output kept as raw bytes.
-void raw_git(const std::string& repo, const Argv& args) {
-    ChildCommand c{"git", args, repo, {}, std::nullopt};
-    c.env = {{"GIT_TERMINAL_PROMPT", "0"}, {"LC_ALL", "C"}, {"GIT_EDITOR", "true"}, {"GIT_SEQUENCE_EDITOR", "true"},
-             {"GIT_OPTIONAL_LOCKS", "0"}};
-    if (const auto& path = user_path()) c.env.emplace_back("PATH", *path);
-    if (!output_with_timeout(c, 120)) std::exit(1);
-}
-
-double ms(const std::function<void()>& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
+fs::path prepare() { return bench::prepare_repo("working-repo", kVersion, generate); }
 
 // CPU time of this process alone (not of its git children): what the command adds to git's work.
 double own_cpu_ms() {
@@ -118,11 +98,6 @@ double own_cpu_ms() {
     ::getrusage(RUSAGE_SELF, &u);
     auto ms_of = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
     return ms_of(u.ru_utime) + ms_of(u.ru_stime);
-}
-
-double median(std::vector<double> v) {
-    std::ranges::sort(v);
-    return v[v.size() / 2];
 }
 
 double least(const std::vector<double>& v) { return std::ranges::min(v); }
