@@ -1,5 +1,5 @@
 // Registering, activating and closing repositories, and the add / clone / create actions.
-import { app, activeRepo } from './app.svelte';
+import { app, activeRepo, initialState, type AppState } from './app.svelte';
 import { api } from './api';
 import { forgetRepo, persistRepo, persistUI } from './persist';
 import { invalidateLoads, refresh } from './refresh';
@@ -9,31 +9,17 @@ import type { Repo } from './types';
 import { pickFolder } from './bridge';
 
 /** Per-repository view state that must not leak into the next repository. */
+const REPO_VIEW_KEYS = [
+  'selected', 'selectedBranch', 'status', 'selectedCommit', 'commitFiles', 'compare', 'accountFix',
+  'panel', 'centerView', 'view', 'prs', 'prsLoaded', 'prsError', 'prsLoading', 'prProvider',
+  'selectedPr', 'prFiles', 'searchResult', 'searchError', 'searchLoading', 'pendingDirs',
+] as const satisfies readonly (keyof AppState)[];
+
+/** Puts the per-repository view state back to its initial values. */
 function resetRepoView(): void {
   invalidateLoads();
-  Object.assign(app, {
-    selected: null,
-    selectedBranch: null,
-    status: null,
-    selectedCommit: null,
-    commitFiles: [],
-    compare: null,
-    accountFix: null,
-    panel: 'wip',
-    centerView: 'graph',
-    view: 'code',
-    prs: [],
-    prsLoaded: false,
-    prsError: null,
-    prsLoading: false,
-    prProvider: null,
-    selectedPr: null,
-    prFiles: [],
-    searchResult: null,
-    searchError: null,
-    searchLoading: false,
-    pendingDirs: [],
-  });
+  const fresh = initialState();
+  Object.assign(app, Object.fromEntries(REPO_VIEW_KEYS.map((key) => [key, fresh[key]])));
 }
 
 export async function setActive(id: string): Promise<void> {
