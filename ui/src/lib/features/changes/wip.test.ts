@@ -1,0 +1,141 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { answerRefresh, fake } from '../../../../test/fake-bridge';
+
+vi.mock('../../platform/bridge', async () => (await import('../../../../test/fake-bridge')).bridge);
+
+import { app, resetAppForTests } from '../../state/app.svelte';
+import { dismissToast } from '../../state/runners';
+import type { FileEntry, StatusResult } from '../../platform/types';
+import {
+  ask,
+  mayAmend,
+  stageFolder,
+  switchBranch,
+  switchConflictForce,
+  switchConflictStash,
+} from './wip';
+
+const e = (path: string, status = 'M'): FileEntry => ({ path, status, orig_path: null });
+const writes = () => fake.calls.filter((c) => !/^(get_status|list_|ahead_behind|get_log|unpushed_commits|operation_state)/.test(c.cmd));
+
+function withStatus(over: Partial<StatusResult>) {
+  const s: StatusResult = {
+    branch: 'main', upstream: null, oid: 'head1', ahead: 0, behind: 0, detached: false,
+    staged: [], unstaged: [], untracked: [], conflicts: [], ...over,
+  };
+  app.status = s;
+  fake.handlers.set('get_status', () => structuredClone(s));
+}
+
+beforeEach(() => {
+  fake.reset();
+  answerRefresh();
+  resetAppForTests();
+  dismissToast();
+  app.repos = [{ id: 'r', path: '/w/r', display_name: 'r' }];
+  app.activeRepoId = 'r';
+  for (const cmd of ['stage_path', 'unstage_path', 'discard_path', 'switch_branch', 'stash_push', 'stash_pop']) {
+    fake.handlers.set(cmd, () => null);
+  }
+});
+
+describe('folder staging', () => {
+  it('stages the group entries beneath the folder one by one and never a conflicted file', async () => {
+    withStatus({ unstaged: [e('src/a.ts'), e('other/b.ts')], untracked: [e('src/new.ts', '?')], conflicts: [e('src/c.ts', 'U')] });
+    await stageFolder('changes', 'src');
+    expect(writes()).toEqual([
+      { cmd: 'stage_path', args: { repoPath: '/w/r', path: 'src/a.ts', force: false } },
+      { cmd: 'stage_path', args: { repoPath: '/w/r', path: 'src/new.ts', force: false } },
+    ]);
+  });
+
+  it('unstages only staged entries beneath the folder', async () => {
+    withStatus({ staged: [e('src/a.ts'), e('srcx/b.ts')] });
+    await stageFolder('staged', 'src');
+    expect(writes()).toEqual([{ cmd: 'unstage_path', args: { repoPath: '/w/r', path: 'src/a.ts' } }]);
+  });
+});
+
+describe('amend', () => {
+  it.each([
+    ['pushed to its upstream', true, [], true],
+    ['published without an upstream', false, [], true],
+    ['not yet pushed', false, ['head1'], false],
+  ])('asks when HEAD is %s', async (_name, pushed, unpushed, asks) => {
+    withStatus({});
+    app.branches = [{ name: 'origin/main', oid: 'x', upstream: null, track: null, is_remote: true, committed: 0 }];
+    app.unpushed = unpushed as string[];
+    fake.handlers.set('head_is_pushed', () => pushed);
+    const confirm = vi.spyOn(ask, 'confirm').mockReturnValue(false);
+    expect(await mayAmend()).toBe(!asks);
+    expect(confirm).toHaveBeenCalledTimes(asks ? 1 : 0);
+  });
+});
+
+const BLOCKED = 'error: Your local changes to the following files would be overwritten by checkout:\n\ta.txt\n\tb.txt\nPlease commit your changes or stash them before you switch branches.\nAborting';
+
+describe('blocked switch', () => {
+  it('opens the dialog with the listed files', async () => {
+    fake.handlers.set('switch_branch', () => Promise.reject({ kind: 'git', message: BLOCKED }));
+    await switchBranch('feature');
+    expect(app.switchConflict).toEqual({ branch: 'feature', files: ['a.txt', 'b.txt'], untracked: false });
+    expect(app.busy).toBe(false);
+  });
+
+  it('discard-and-switch discards exactly the listed files, then switches normally', async () => {
+    withStatus({ unstaged: [e('a.txt'), e('keep.txt')], untracked: [e('b.txt', '?')] });
+    app.switchConflict = { branch: 'feature', files: ['a.txt', 'b.txt'] };
+    await switchConflictForce();
+    expect(writes()).toEqual([
+      { cmd: 'discard_path', args: { repoPath: '/w/r', path: 'a.txt', untracked: false } },
+      { cmd: 'discard_path', args: { repoPath: '/w/r', path: 'b.txt', untracked: true } },
+      { cmd: 'switch_branch', args: { repoPath: '/w/r', name: 'feature' } },
+    ]);
+    expect(fake.calls.some((c) => c.cmd === 'switch_force')).toBe(false);
+  });
+
+  function stashes(...lists: { id: string; hash: string; message: string }[][]) {
+    let n = 0;
+    fake.handlers.set('list_stashes', () => lists[Math.min(n++, lists.length - 1)]);
+  }
+  const made = { id: 'stash@{0}', hash: 'new', message: 'On main: vellumora: auto-stash before switching to feature' };
+  const old = { id: 'stash@{0}', hash: 'old', message: 'older' };
+
+  it('stash-and-switch pops only the entry it created', async () => {
+    stashes([old], [made, { ...old, id: 'stash@{1}' }]);
+    app.switchConflict = { branch: 'feature', files: ['a.txt'] };
+    await switchConflictStash();
+    expect(writes().map((c) => c.cmd)).toEqual(['stash_push', 'switch_branch', 'stash_pop']);
+    expect(app.toast?.text).toBe('Switched to feature — changes reapplied');
+  });
+
+  it('stash-and-switch with nothing stashed pops nothing', async () => {
+    stashes([old], [old]);
+    app.switchConflict = { branch: 'feature', files: ['a.txt'] };
+    await switchConflictStash();
+    expect(writes().map((c) => c.cmd)).toEqual(['stash_push', 'switch_branch']);
+    expect(app.toast?.text).toBe('Switched to feature');
+  });
+
+  it('puts the changes back when the switch still fails', async () => {
+    stashes([], [made]);
+    fake.handlers.set('switch_branch', () => Promise.reject({ kind: 'git', message: 'still blocked' }));
+    app.switchConflict = { branch: 'feature', files: ['a.txt'] };
+    await switchConflictStash();
+    expect(writes().map((c) => [c.cmd, c.args.id])).toEqual([['stash_push', undefined], ['switch_branch', undefined], ['stash_pop', 'stash@{0}']]);
+    expect(app.toast).toMatchObject({ kind: 'error', text: 'still blocked' });
+  });
+
+  it('reports a pop that conflicts as an error naming the stash and the files', async () => {
+    stashes([], [made]);
+    fake.handlers.set('stash_pop', () => {
+      withStatus({ conflicts: [e('a.txt', 'U')] });
+      return Promise.reject({ kind: 'conflict', message: 'CONFLICT' });
+    });
+    app.switchConflict = { branch: 'feature', files: ['a.txt'] };
+    await switchConflictStash();
+    expect(app.toast?.kind).toBe('error');
+    expect(app.toast?.text).toContain('stash@{0}');
+    expect(app.toast?.text).toContain('a.txt');
+  });
+});

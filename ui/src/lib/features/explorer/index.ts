@@ -1,0 +1,2 @@
+// The project's files: the sidebar's Files panel.
+export { default as ExplorerPanel } from './ExplorerPanel.svelte';

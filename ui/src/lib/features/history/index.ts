@@ -1,0 +1,2 @@
+// The commit history: the centre's graph of commits.
+export { default as HistoryView } from './HistoryView.svelte';

@@ -1,0 +1,3 @@
+// The pull-request workspace: the list in the centre and the review in the right panel.
+export { default as PullsView } from './PullsView.svelte';
+export { default as ReviewPanel } from './ReviewPanel.svelte';

@@ -1,0 +1,2 @@
+// Branches, remotes, tags and stashes: the sidebar's Refs panel.
+export { default as RefsPanel } from './RefsPanel.svelte';

@@ -1,0 +1,2 @@
+// Search in the project's files: the sidebar's Search panel.
+export { default as SearchPanel } from './SearchPanel.svelte';

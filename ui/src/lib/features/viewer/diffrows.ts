@@ -1,0 +1,78 @@
+// The diff view's rows and line selection, apart from the view so the rules can be tested.
+import { buildPatch, changedLineIndices, type DiffLine, type Hunk, type ParsedFile } from './patch';
+import type { Section } from '../../platform/types';
+
+export type DiffRow =
+  | { kind: 'hunk'; file: number; hunk: Hunk; key: string }
+  | { kind: 'line'; file: number; hunk: Hunk; key: string; line: DiffLine }
+  | { kind: 'binary'; file: number };
+
+export const hunkKey = (file: number, hunk: Hunk) => `${file}:${hunk.index}`;
+
+export function diffRows(files: ParsedFile[]): DiffRow[] {
+  const rows: DiffRow[] = [];
+  files.forEach((f, fi) => {
+    if (f.binary) rows.push({ kind: 'binary', file: fi });
+    for (const hunk of f.hunks) {
+      const key = hunkKey(fi, hunk);
+      rows.push({ kind: 'hunk', file: fi, hunk, key });
+      for (const line of hunk.lines) rows.push({ kind: 'line', file: fi, hunk, key, line });
+    }
+  });
+  return rows;
+}
+
+/** Index of the header row of the hunk that row `n` belongs to, or -1. */
+export function headerRowOf(rows: DiffRow[], n: number): number {
+  for (let i = Math.min(n, rows.length - 1); i >= 0; i--) if (rows[i].kind === 'hunk') return i;
+  return -1;
+}
+
+export const canPickLines = (section: Section | null) => section === 'staged' || section === 'unstaged';
+export const isChange = (l: DiffLine) => l.kind === 'add' || l.kind === 'del';
+
+export interface Pick {
+  selected: Set<number>;
+  anchor: number | null;
+}
+
+/** A click (or Enter/Space) on a changed line; with shift and an anchor, the range between them. */
+export function pickLine(hunk: Hunk, pick: Pick, i: number, shift: boolean): Pick {
+  const selected = new Set(pick.selected);
+  if (shift && pick.anchor !== null) {
+    const [lo, hi] = pick.anchor < i ? [pick.anchor, i] : [i, pick.anchor];
+    for (const c of changedLineIndices(hunk)) if (c >= lo && c <= hi) selected.add(c);
+    return { selected, anchor: pick.anchor };
+  }
+  if (selected.has(i)) selected.delete(i);
+  else selected.add(i);
+  return { selected, anchor: i };
+}
+
+export type ApplyMode = 'stage' | 'unstage' | 'discard';
+
+export interface ApplyPlan {
+  patch: string;
+  cached: boolean;
+  reverse: boolean;
+  /** The confirmation to ask first, for a discard. */
+  question: string | null;
+}
+
+/** The patch and flags of one apply, or an error text when nothing is picked. */
+export function planApply(
+  file: ParsedFile,
+  hunk: Hunk,
+  mode: ApplyMode,
+  selection: Set<number> | null,
+  path: string,
+): ApplyPlan | { error: string } {
+  const reverse = mode !== 'stage';
+  const patch = buildPatch(file, hunk, selection ?? undefined, reverse);
+  if (patch === null) return { error: 'Select at least one changed line first.' };
+  const n = selection?.size ?? 0;
+  const what = selection ? `${n} ${n === 1 ? 'line' : 'lines'}` : 'this hunk';
+  const question =
+    mode === 'discard' ? `Discard ${what} from ${path}?\n\nThis rewrites the file and cannot be undone.` : null;
+  return { patch, cached: mode !== 'discard', reverse, question };
+}

@@ -1,0 +1,128 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { answerRefresh, fake } from '../../../../test/fake-bridge';
+
+vi.mock('../../platform/bridge', async () => (await import('../../../../test/fake-bridge')).bridge);
+
+import { app, resetAppForTests } from '../../state/app.svelte';
+import { refresh } from '../../state/refresh';
+import {
+  adoptDiskText,
+  editorAsk,
+  editorDisk,
+  ensureOpenFile,
+  isDirty,
+  orphanDraft,
+  resetBuffersForTests,
+  saveFile,
+  setDraft,
+} from './editor';
+
+const text = (t: string) => ({ kind: 'text', text: t, data_url: null, mime: null, ext: 'txt', size: t.length, no_final_newline: false });
+
+beforeEach(() => {
+  fake.reset();
+  answerRefresh();
+  resetAppForTests();
+  resetBuffersForTests();
+  app.repos = [{ id: 'r', path: '/w/r', display_name: 'r' }, { id: 's', path: '/w/s', display_name: 's' }];
+  app.activeRepoId = 'r';
+  fake.handlers.set('write_file', () => null);
+});
+
+describe('editor buffers', () => {
+  it('typing the disk text back clears the draft', () => {
+    ensureOpenFile('f.txt');
+    adoptDiskText('f.txt', 'one');
+    setDraft('f.txt', 'two');
+    expect(isDirty('f.txt')).toBe(true);
+    setDraft('f.txt', 'one');
+    expect(isDirty('f.txt')).toBe(false);
+  });
+
+  it('a remount keeps the stored disk copy and the unsaved text of a tab with a draft', () => {
+    ensureOpenFile('f.txt');
+    adoptDiskText('f.txt', 'one');
+    setDraft('f.txt', 'mine');
+    expect(adoptDiskText('f.txt', 'pulled')).toBe('mine');
+    expect(editorDisk('f.txt')).toBe('one');
+  });
+
+  it('a clean tab starts from the fresh disk text', () => {
+    ensureOpenFile('f.txt');
+    adoptDiskText('f.txt', 'one');
+    expect(adoptDiskText('f.txt', 'pulled')).toBe('pulled');
+    expect([editorDisk('f.txt'), isDirty('f.txt')]).toEqual(['pulled', false]);
+  });
+
+  it('keeps the text of a file that vanished for the editor', () => {
+    ensureOpenFile('gone.txt');
+    adoptDiskText('gone.txt', 'old');
+    setDraft('gone.txt', 'unsaved');
+    expect(orphanDraft('gone.txt')).toBe('unsaved');
+  });
+
+  it('keeps tabs and buffers of different repositories apart', () => {
+    ensureOpenFile('f.txt');
+    adoptDiskText('f.txt', 'in r');
+    setDraft('f.txt', 'draft in r');
+    app.activeRepoId = 's';
+    expect(isDirty('f.txt')).toBe(false);
+    expect(editorDisk('f.txt')).toBeUndefined();
+  });
+});
+
+describe('saving', () => {
+  it('asks before overwriting a file that changed on disk after a remount, and keeps the draft when declined', async () => {
+    ensureOpenFile('f.txt');
+    adoptDiskText('f.txt', 'one');
+    setDraft('f.txt', 'mine');
+    adoptDiskText('f.txt', 'pulled'); // the viewer mounts again after a pull
+    fake.handlers.set('get_file_content', () => text('pulled'));
+    const confirm = vi.spyOn(editorAsk, 'confirm').mockReturnValue(false);
+    expect(await saveFile('f.txt', 'mine')).toBe(false);
+    expect(confirm.mock.calls[0][0]).toMatch(/^f.txt has changed on disk since you opened it/);
+    expect(fake.calls.some((c) => c.cmd === 'write_file')).toBe(false);
+    expect(isDirty('f.txt')).toBe(true);
+  });
+
+  it('writes into the repository the tab was opened in and clears the draft', async () => {
+    ensureOpenFile('f.txt');
+    adoptDiskText('f.txt', 'one');
+    setDraft('f.txt', 'two');
+    fake.handlers.set('get_file_content', () => text('one'));
+    expect(await saveFile('f.txt', 'two')).toBe(true);
+    expect(fake.calls.find((c) => c.cmd === 'write_file')?.args).toEqual({ repoPath: '/w/r', path: 'f.txt', content: 'two' });
+    expect(isDirty('f.txt')).toBe(false);
+  });
+});
+
+describe('an open editor across a refresh', () => {
+  const status = (staged: string[]) => ({
+    branch: 'main', upstream: null, oid: 'abc', ahead: 0, behind: 0, detached: false,
+    staged: staged.map((path) => ({ path, status: 'M', orig_path: null })), unstaged: [], untracked: [], conflicts: [],
+  });
+
+  it('keeps the selection of a file staged from the status bar, with its new section', async () => {
+    app.viewerMode = 'file';
+    app.centerView = 'file';
+    app.selected = { kind: 'work', path: 'f.txt', section: 'unstaged' };
+    fake.handlers.set('get_status', () => status(['f.txt']));
+    fake.handlers.set('list_tree', () => [{ path: 'f.txt', status: 'M', ignored: false, is_dir: false }]);
+    await refresh();
+    expect([app.selected, app.centerView]).toEqual([{ kind: 'work', path: 'f.txt', section: 'staged' }, 'file']);
+  });
+
+  it('keeps a vanished file open while its tab holds unsaved text, and drops it otherwise', async () => {
+    app.viewerMode = 'file';
+    app.centerView = 'file';
+    app.selected = { kind: 'work', path: 'gone.txt', section: null };
+    ensureOpenFile('gone.txt');
+    adoptDiskText('gone.txt', 'old');
+    setDraft('gone.txt', 'unsaved');
+    await refresh();
+    expect(app.selected?.path).toBe('gone.txt');
+    setDraft('gone.txt', 'old');
+    await refresh();
+    expect([app.selected, app.centerView]).toEqual([null, 'graph']);
+  });
+});

@@ -1,0 +1,2 @@
+// The centre's file viewer: a file's diff, its content, or its editor tab.
+export { default as Viewer } from './Viewer.svelte';

@@ -1,0 +1,32 @@
+// Hand-offs to the desktop: clipboard, file manager, default applications.
+import { activeRepo } from '../state/app.svelte';
+import { api, asGitError } from './api';
+import { notify } from '../state/runners';
+
+export async function copyText(text: string, label = 'Copied'): Promise<void> {
+  try {
+    await navigator.clipboard.writeText(text);
+    notify('info', `${label} to clipboard`);
+  } catch {
+    notify('error', "Couldn't copy to clipboard");
+  }
+}
+
+export function absPath(rel: string): string {
+  const repo = activeRepo();
+  if (!repo) return rel;
+  return rel === '' ? repo.path : `${repo.path}/${rel}`;
+}
+
+async function handOff(call: Promise<unknown>): Promise<void> {
+  try {
+    await call;
+  } catch (e) {
+    notify('error', asGitError(e).message);
+  }
+}
+
+export const revealInFinder = (rel: string) => handOff(api.revealPath(absPath(rel)));
+export const revealAbs = (path: string) => handOff(api.revealPath(path));
+export const openFile = (rel: string) => handOff(api.openPath(absPath(rel)));
+export const openExternal = (target: string) => handOff(api.openPath(target));

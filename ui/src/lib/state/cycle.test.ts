@@ -1,0 +1,186 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { answerRefresh, fake, settle } from '../../../test/fake-bridge';
+
+vi.mock('../platform/bridge', async () => (await import('../../../test/fake-bridge')).bridge);
+
+import { app, resetAppForTests } from './app.svelte';
+import { focusTick, loadCommitFiles, maybeAutoFetch, refresh } from './refresh';
+import { BLANK_ERROR, dismissToast, notify, resolvePrompt, run, uiPrompt } from './runners';
+import { setActive } from './repos';
+import type { Repo } from '../platform/types';
+
+const repo = (id: string): Repo => ({ id, path: `/work/${id}`, display_name: id });
+
+/** A command whose answer the test releases by hand. */
+function held<T>() {
+  let release!: (v: T) => void;
+  let fail!: (e: unknown) => void;
+  const promise = new Promise<T>((res, rej) => ((release = res), (fail = rej)));
+  return { promise, release, fail };
+}
+
+beforeEach(() => {
+  fake.reset();
+  answerRefresh();
+  resetAppForTests();
+  app.repos = [repo('a'), repo('b')];
+  app.activeRepoId = 'a';
+  app.ready = true;
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  dismissToast();
+});
+
+describe('refresh', () => {
+  it('stores all nine reads; a failing unpushed list and operation state do not fail it', async () => {
+    fake.handlers.set('unpushed_commits', () => Promise.reject({ kind: 'no_upstream', message: 'x' }));
+    fake.handlers.set('operation_state', () => Promise.reject('boom'));
+    app.unpushed = ['old'];
+    await refresh();
+    expect(app.status?.branch).toBe('main');
+    expect(app.unpushed).toEqual([]);
+    expect(app.opState).toBeNull();
+    expect(fake.calls.find((c) => c.cmd === 'get_log')?.args).toEqual({ repoPath: '/work/a', limit: 1000, allBranches: false });
+  });
+
+  it('a partly failed refresh changes nothing and shows the failure', async () => {
+    await refresh();
+    const before = JSON.parse(JSON.stringify(app.status));
+    fake.handlers.set('list_tags', () => Promise.reject({ kind: 'git', message: 'tags broke' }));
+    fake.handlers.set('get_status', () => ({ ...before, branch: 'other' }));
+    await refresh();
+    expect(app.status).toEqual(before);
+    expect(app.toast?.text).toBe('tags broke');
+  });
+
+  it("drops a refresh that finishes after the window switched repositories", async () => {
+    const slow = held<unknown>();
+    fake.handlers.set('get_status', (args) =>
+      args.repoPath === '/work/a' ? slow.promise : { ...statusOf('b') },
+    );
+    const first = refresh();
+    await setActive('b');
+    slow.release(statusOf('a'));
+    await first;
+    expect(app.status?.branch).toBe('b');
+  });
+
+  it('drops an older refresh that finishes after a newer one was applied', async () => {
+    const slow = held<unknown>();
+    let n = 0;
+    fake.handlers.set('get_status', () => (++n === 1 ? slow.promise : statusOf('newer')));
+    const older = refresh();
+    await refresh();
+    slow.release(statusOf('older'));
+    await older;
+    expect(app.status?.branch).toBe('newer');
+  });
+
+  it('falls back to the working tree when the selected commit left the log, and drops a vanished file', async () => {
+    Object.assign(app, {
+      panel: 'commit',
+      selectedCommit: { hash: 'gone' },
+      selected: { kind: 'work', path: 'a.txt', section: 'staged' },
+      centerView: 'file',
+    });
+    await refresh();
+    expect([app.panel, app.selectedCommit, app.selected, app.centerView]).toEqual(['wip', null, null, 'graph']);
+  });
+});
+
+describe('commit files', () => {
+  it("drops a repository's commit files that arrive after the switch, and reads none on failure", async () => {
+    const slow = held<unknown>();
+    fake.handlers.set('commit_files', () => slow.promise);
+    const load = loadCommitFiles('abc');
+    await setActive('b');
+    slow.release([{ path: 'a.txt', status: 'M', orig_path: null }]);
+    await load;
+    expect(app.commitFiles).toEqual([]);
+    fake.handlers.set('commit_files', () => Promise.reject({ kind: 'git', message: 'bad revision' }));
+    app.commitFiles = [{ path: 'old', status: 'M', orig_path: null }];
+    await loadCommitFiles('zzz');
+    expect(app.commitFiles).toEqual([]);
+    expect(app.toast).toBeNull();
+  });
+});
+
+function statusOf(branch: string) {
+  return { branch, upstream: null, oid: 'x', ahead: 0, behind: 0, detached: false, staged: [], unstaged: [], untracked: [], conflicts: [] };
+}
+
+describe('toast', () => {
+  it.each([
+    ['error', '  \n', BLANK_ERROR],
+    ['info', '', 'Done'],
+    ['error', 'git said no', 'git said no'],
+  ] as const)('a %s toast of %j shows %j', (kind, text, shown) => {
+    notify(kind, text);
+    expect(app.toast?.text).toBe(shown);
+  });
+
+  it('a new toast replaces the old one and gets its own full lifetime', () => {
+    vi.useFakeTimers();
+    notify('error', 'first');
+    vi.advanceTimersByTime(7000);
+    notify('info', 'second');
+    vi.advanceTimersByTime(4400);
+    expect(app.toast?.text).toBe('second');
+    vi.advanceTimersByTime(200);
+    expect(app.toast).toBeNull();
+  });
+
+  it('run reports a plain-text rejection as its text and clears busy', async () => {
+    const result = await run(() => Promise.reject('Command x not found'));
+    expect(result).toBeNull();
+    expect(app.busy).toBe(false);
+    expect(app.toast).toMatchObject({ kind: 'error', text: 'Command x not found' });
+  });
+});
+
+describe('prompt', () => {
+  it('opening a second prompt answers the first with none', async () => {
+    const first = uiPrompt({ title: 'One' });
+    const second = uiPrompt({ title: 'Two', value: 'x' });
+    expect(await first).toBeNull();
+    expect(app.prompt).toMatchObject({ title: 'Two', value: 'x', confirmLabel: 'OK', allowEmpty: false });
+    resolvePrompt('  typed ');
+    expect(await second).toBe('  typed ');
+    expect(app.prompt).toBeNull();
+  });
+});
+
+describe('background activity', () => {
+  it('focus and visibility events 100 ms apart cause one refresh', async () => {
+    focusTick(10_000);
+    focusTick(10_100);
+    await settle();
+    expect(fake.calls.filter((c) => c.cmd === 'get_status')).toHaveLength(1);
+    focusTick(11_000);
+    await settle();
+    expect(fake.calls.filter((c) => c.cmd === 'get_status')).toHaveLength(2);
+  });
+
+  it('fetches only when the interval has passed since the last successful background fetch', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(100 * 60_000);
+    app.autoFetchMinutes = 30;
+    let fail = true;
+    fake.handlers.set('fetch', () => (fail ? Promise.reject('offline') : ''));
+    const fetches = () => fake.calls.filter((c) => c.cmd === 'fetch').length;
+
+    await maybeAutoFetch(); // fails: nothing shown, retried next tick
+    expect(app.toast).toBeNull();
+    fail = false;
+    await maybeAutoFetch();
+    expect(fetches()).toBe(2);
+    vi.setSystemTime(100 * 60_000 + 29 * 60_000);
+    await maybeAutoFetch();
+    expect(fetches()).toBe(2);
+    vi.setSystemTime(100 * 60_000 + 30 * 60_000);
+    await maybeAutoFetch();
+    expect(fetches()).toBe(3);
+  });
+});

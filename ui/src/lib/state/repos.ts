@@ -1,0 +1,119 @@
+// Registering, activating and closing repositories, and the add / clone / create actions.
+import { app, activeRepo, initialState, type AppState } from './app.svelte';
+import { api } from '../platform/api';
+import { forgetRepo, persistRepo, persistUI } from './persist';
+import { invalidateLoads, refresh } from './refresh';
+import { notify, run } from './runners';
+import { session } from './session';
+import type { Repo } from '../platform/types';
+import { pickFolder } from '../platform/bridge';
+
+/** Per-repository view state that must not leak into the next repository. */
+const REPO_VIEW_KEYS = [
+  'selected', 'selectedBranch', 'status', 'selectedCommit', 'commitFiles', 'compare', 'accountFix',
+  'panel', 'centerView', 'view', 'prs', 'prsLoaded', 'prsError', 'prsLoading', 'prProvider',
+  'selectedPr', 'prFiles', 'searchResult', 'searchError', 'searchLoading', 'pendingDirs',
+] as const satisfies readonly (keyof AppState)[];
+
+/** Puts the per-repository view state back to its initial values. */
+function resetRepoView(): void {
+  invalidateLoads();
+  const fresh = initialState();
+  Object.assign(app, Object.fromEntries(REPO_VIEW_KEYS.map((key) => [key, fresh[key]])));
+}
+
+export async function setActive(id: string): Promise<void> {
+  app.activeRepoId = id;
+  resetRepoView();
+  if (app.multiMode === 'tabs' && !app.openTabs.includes(id)) app.openTabs.push(id);
+  const repo = app.repos.find((r) => r.id === id);
+  if (repo) {
+    repo.last_opened_at = Date.now();
+    void persistRepo(repo);
+  }
+  if (!session.repoWindow) {
+    app.ui.last_active_repo_id = id;
+    void persistUI({ last_active_repo_id: id });
+  }
+  await refresh();
+}
+
+export async function registerRepo(repo: Repo): Promise<void> {
+  if (!app.repos.some((r) => r.id === repo.id)) {
+    const entry = { ...repo, last_opened_at: Date.now() };
+    app.repos.push(entry);
+    void persistRepo(entry);
+  }
+  await setActive(repo.id);
+}
+
+/** Closing the active tab activates its right-hand neighbour, else the left one, else nothing. */
+export async function closeTab(id: string): Promise<void> {
+  const at = app.openTabs.indexOf(id);
+  if (at < 0) return;
+  app.openTabs.splice(at, 1);
+  if (app.activeRepoId !== id) return;
+  const next = app.openTabs[at] ?? app.openTabs[at - 1] ?? null;
+  if (next) return setActive(next);
+  resetRepoView();
+  app.activeRepoId = null;
+}
+
+/** Unregisters (the folder stays); an active one hands over to the first remaining repository. */
+export async function removeRepo(id: string): Promise<void> {
+  const wasActive = app.activeRepoId === id;
+  app.repos = app.repos.filter((r) => r.id !== id);
+  void forgetRepo(id);
+  if (!wasActive) return;
+  resetRepoView();
+  app.activeRepoId = app.repos[0]?.id ?? null;
+  if (app.activeRepoId) await refresh();
+}
+
+// ---- Start view and repository menu actions ----
+
+export async function addRepoByPath(path: string): Promise<void> {
+  const repo = await run(() => api.addRepo(path));
+  if (!repo) return;
+  notify('info', `Added ${repo.display_name}`);
+  await registerRepo(repo);
+}
+
+export async function openExisting(): Promise<void> {
+  const path = await pickFolder('Add a Git repository');
+  if (path) await addRepoByPath(path);
+}
+
+export async function cloneRepo(url: string, destParent: string): Promise<void> {
+  const repo = await run(() => api.cloneRepo(url.trim(), destParent));
+  if (!repo) return;
+  notify('info', `Cloned ${repo.display_name}`);
+  await registerRepo(repo);
+}
+
+export async function initRepoAt(path: string): Promise<void> {
+  const repo = await run(() => api.initRepo(path));
+  if (!repo) return;
+  notify('info', `Created ${repo.display_name}`);
+  await registerRepo(repo);
+}
+
+export async function newRepository(): Promise<void> {
+  const path = await pickFolder('New repository — choose a folder to initialize');
+  if (path) await initRepoAt(path);
+}
+
+export async function openRepoWindow(id: string): Promise<void> {
+  const repo = app.repos.find((r) => r.id === id);
+  if (repo) await run(() => api.openRepoWindow(repo.id, repo.display_name));
+}
+
+/** The folder a clone creates, by the same rule the core applies. */
+export function cloneFolderName(url: string): string {
+  let s = url.trim().replace(/\/+$/, '');
+  s = s.slice(s.lastIndexOf('/') + 1);
+  while (s.endsWith('.git')) s = s.slice(0, -4);
+  return s || 'repository';
+}
+
+export { activeRepo };

@@ -1,0 +1,232 @@
+// Branch and remote actions started from the top bar: switching, creating, fetching, updating,
+// pushing and stashing. Every changing action ends with a refresh, also after a failure.
+import { app, activeRepo } from './app.svelte';
+import { api } from '../platform/api';
+import { hooks } from './hooks';
+import { quietFetch, refresh } from './refresh';
+import { notify, run, runNet, uiPrompt } from './runners';
+import { storePullMode } from './settings';
+import type { PullMode, Workspace } from '../platform/types';
+
+function repoPath(): string | null {
+  return activeRepo()?.path ?? null;
+}
+
+async function thenRefresh<T>(p: Promise<T>): Promise<T> {
+  try {
+    return await p;
+  } finally {
+    await refresh();
+  }
+}
+
+const UP_TO_DATE = /up.to.date/i;
+
+export function opLabel(kind: string): string {
+  return kind === 'cherry_pick' ? 'cherry-pick' : kind;
+}
+
+export async function switchBranch(name: string): Promise<void> {
+  if (hooks.switchBranch) return hooks.switchBranch(name);
+  const p = repoPath();
+  if (p) await thenRefresh(run(() => api.switchBranch(p, name)));
+}
+
+/** origin/feature/x checks out feature/x, tracking the remote branch. */
+export function localNameOf(remote: string): string {
+  const at = remote.indexOf('/');
+  return at < 0 ? remote : remote.slice(at + 1);
+}
+
+export const checkoutRemote = (name: string) => switchBranch(localNameOf(name));
+
+export async function checkoutSelectedBranch(): Promise<void> {
+  const sel = app.selectedBranch;
+  if (!sel) return;
+  await (sel.remote ? checkoutRemote(sel.name) : switchBranch(sel.name));
+}
+
+export async function createBranch(name: string): Promise<void> {
+  const p = repoPath();
+  if (p) await thenRefresh(run(() => api.createBranch(p, name)));
+}
+
+export async function createBranchAt(start: string): Promise<void> {
+  const p = repoPath();
+  if (!p) return;
+  const answer = await uiPrompt({
+    title: 'Create branch',
+    label: `New branch from ${start} (checks it out)`,
+    placeholder: 'feature/my-branch',
+    confirmLabel: 'Create & switch',
+  });
+  const name = answer?.trim();
+  if (name) await thenRefresh(run(() => api.createBranchAt(p, name, start)));
+}
+
+export async function renameBranch(oldName: string): Promise<void> {
+  const p = repoPath();
+  if (!p) return;
+  const answer = await uiPrompt({
+    title: 'Rename branch',
+    label: `Rename “${oldName}” to`,
+    value: oldName,
+    confirmLabel: 'Rename',
+  });
+  const name = answer?.trim();
+  if (name && name !== oldName) await thenRefresh(run(() => api.renameBranch(p, oldName, name)));
+}
+
+export async function setBranchUpstream(branch: string, upstream: string | null): Promise<void> {
+  const p = repoPath();
+  if (!p) return;
+  const answer = await uiPrompt({
+    title: 'Set tracked branch',
+    label: `Upstream for “${branch}”`,
+    value: upstream ?? `origin/${branch}`,
+    placeholder: 'origin/branch',
+    confirmLabel: 'Set upstream',
+  });
+  const up = answer?.trim();
+  if (up) await thenRefresh(run(() => api.setUpstream(p, branch, up)));
+}
+
+export async function compareWithCurrent(target: string): Promise<void> {
+  const p = repoPath();
+  if (!p) return;
+  const base = app.status?.branch ?? 'HEAD';
+  if (base === target) return notify('info', "That's the current branch.");
+  const files = await run(() => api.compareRefs(p, base, target));
+  if (!files) return;
+  app.compare = { base, target, files };
+  app.view = 'code';
+  app.centerView = 'compare';
+}
+
+export function fetchSummary(output: string): string {
+  const out = output.trim();
+  if (!out) return 'Already up to date';
+  const n = out.split('\n').filter((l) => l.includes('->') || l.includes('[new')).length;
+  if (n === 0) return 'Fetched';
+  return `Fetched — ${n} ${n === 1 ? 'ref updated' : 'refs updated'}`;
+}
+
+export async function fetchNow(): Promise<void> {
+  const p = repoPath();
+  if (!p) return;
+  await hooks.ensureGhAccount();
+  const out = await thenRefresh(runNet('fetch', () => api.fetch(p)));
+  if (out !== null) notify('info', fetchSummary(out));
+}
+
+export function pullSummary(output: string): string {
+  const out = output.trim();
+  if (UP_TO_DATE.test(out)) return 'Already up to date';
+  return out.split('\n').find((l) => l.trim())?.trim() ?? 'Pulled';
+}
+
+export async function pull(mode: PullMode = app.pullMode, autostash = false): Promise<void> {
+  const p = repoPath();
+  if (!p) return;
+  await hooks.ensureGhAccount();
+  const out = await thenRefresh(runNet('pull', () => api.pull(p, mode, autostash)));
+  if (out !== null) notify('info', pullSummary(out));
+}
+
+export async function setPullMode(mode: PullMode, runNow = true): Promise<void> {
+  storePullMode(mode);
+  if (runNow) await pull(mode);
+}
+
+export async function update(): Promise<void> {
+  const p = repoPath();
+  if (!p) return;
+  const s = app.status;
+  if (app.opState) {
+    return notify('error', `There's a ${opLabel(app.opState.kind)} in progress. Finish or abort it before updating.`);
+  }
+  if (s?.detached) {
+    return notify('error', "You're on a detached commit, not a branch — there's nothing to update. Check out a branch first.");
+  }
+  if (!s?.branch) return notify('error', 'No branch is checked out.');
+  if (!s.upstream) {
+    await quietFetch();
+    await refresh();
+    return notify('info', `${s.branch} isn't tracking a remote branch yet, so there's nothing to pull. Push it to create one.`);
+  }
+  await pull(app.pullMode, true);
+}
+
+const REJECTION = /!\s*\[rejected\]|\[remote rejected\]|\b(rejected|denied|declined|protected|blocked|forbidden)\b/i;
+const PROGRESS = /^(enumerating|counting|compressing|writing|total|delta|resolving) /i;
+const TELLING = /rejected|denied|declined|protected|blocked|forbidden|error|hook/i;
+
+/** The line of push output that best explains a refusal. */
+export function tellingLine(output: string): string | null {
+  const lines = output
+    .split('\n')
+    .map((l) => l.trim().replace(/^remote:\s*/, '').trim())
+    .filter((l) => l && !PROGRESS.test(l));
+  return lines.find((l) => TELLING.test(l)) ?? lines[0] ?? null;
+}
+
+/** The branch part of an upstream: origin/feat/x gives feat/x. */
+function upstreamBranch(upstream: string): string {
+  const at = upstream.indexOf('/');
+  return at < 0 ? upstream : upstream.slice(at + 1);
+}
+
+export async function push(): Promise<void> {
+  const p = repoPath();
+  if (!p) return;
+  await hooks.ensureGhAccount();
+  const s = app.status;
+  const branch = s && !s.detached ? s.branch : null;
+  const stray = !!(branch && s?.upstream && upstreamBranch(s.upstream) !== branch);
+  if (branch && s?.upstream && !stray && app.ab?.ahead === 0) {
+    return notify('info', 'Nothing to push — already up to date');
+  }
+  const needsUpstream = !!branch && (!s?.upstream || stray);
+  const out = await thenRefresh(
+    runNet('push', () => (needsUpstream ? api.push(p, true, 'origin', branch) : api.push(p, false))),
+  );
+  if (out === null) return;
+  const text = out.trim();
+  const dest = branch ? `to ${branch}` : 'to remote';
+  if (REJECTION.test(text)) return notify('error', tellingLine(text) ?? 'Push was rejected by the remote');
+  if (UP_TO_DATE.test(text)) return notify('info', 'Already up to date');
+  if (/repository (has )?moved|repository renamed|use the new location/i.test(text)) {
+    return notify(
+      'info',
+      `Pushed ${dest}.\nHeads up: this repo has moved on the server — your “origin” URL is the old one. Update it to silence this notice.`,
+    );
+  }
+  if (stray) {
+    return notify('info', `Pushed ${dest} and set it as upstream (this branch was tracking ${s?.upstream})`);
+  }
+  notify('info', `Pushed ${dest}`);
+}
+
+export async function pushBranch(branch: string): Promise<void> {
+  const p = repoPath();
+  if (!p) return;
+  await hooks.ensureGhAccount();
+  const out = await thenRefresh(runNet('push', () => api.pushBranch(p, 'origin', branch)));
+  if (out === null) return;
+  notify('info', UP_TO_DATE.test(out) ? `${branch} is already up to date` : `Pushed ${branch} to origin`);
+}
+
+export async function stashChanges(message: string | null): Promise<void> {
+  const p = repoPath();
+  if (!p) return;
+  const done = await thenRefresh(run(async () => (await api.stashPush(p, message ?? undefined), true)));
+  if (done) notify('info', 'Stashed changes');
+}
+
+export async function setView(view: Workspace): Promise<void> {
+  app.view = view;
+  if (view !== 'prs') return;
+  app.selectedPr = null;
+  app.prFiles = [];
+  if (!app.prsLoaded) await hooks.loadPrs();
+}
