@@ -1,5 +1,6 @@
 import { defineConfig } from 'vitest/config';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
+import { fileURLToPath } from 'node:url';
 
 // Relative asset URLs: the shell serves the built page from its own origin and browser mode from a
 // sub-path, so nothing may assume the site root.
@@ -19,5 +20,7 @@ export default defineConfig({
     include: ['src/**/*.test.ts'],
     environment: './test/client-env.ts',
     restoreMocks: true,
+    // Components are PascalCase files; `*.svelte.ts` rune modules are lower-case and stay real.
+    alias: [{ find: /^.*\/[A-Z][A-Za-z]*\.svelte$/, replacement: fileURLToPath(new URL('./test/component-stub.ts', import.meta.url)) }],
   },
 });

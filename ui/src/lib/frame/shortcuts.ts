@@ -1,7 +1,6 @@
 // Window-wide keyboard shortcuts and the questions of the close and quit guards.
-import { app } from '../state/app.svelte';
-import { hooks } from '../state/hooks';
-import { showSidebar, toggleFocusMode, toggleNav, toggleRight } from '../state/layout';
+import { extensions } from '../state/extensions';
+import { showSidebar, toggleFocusMode, toggleNav, toggleRight } from '../state/layout.svelte';
 import { dialogs, isMac } from '../ui/ui.svelte';
 
 function fileNames(paths: string[]): string {
@@ -26,17 +25,14 @@ export function shortcutFor(e: Keys, mac = isMac): (() => void) | null {
   switch (e.code) {
     case 'KeyP':
       if (shift || alt) return null;
-      return () => {
-        if (app.quickOpen) app.quickOpen = false;
-        else if (app.activeRepoId) app.quickOpen = true;
-      };
+      return () => extensions.toggleQuickOpen();
     case 'KeyF':
       return shift && !alt ? () => showSidebar('search') : null;
     case 'KeyB':
       if (alt && !shift) return () => toggleRight();
       return !shift ? () => toggleNav() : null;
     case 'KeyS':
-      return alt && !shift ? () => void hooks.saveAllFiles() : null;
+      return alt && !shift ? () => void extensions.saveAllFiles() : null;
     case 'Enter':
     case 'NumpadEnter':
       return shift && !alt ? toggleFocusMode : null;

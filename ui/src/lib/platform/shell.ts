@@ -1,7 +1,7 @@
 // Hand-offs to the desktop: clipboard, file manager, default applications.
-import { activeRepo } from '../state/app.svelte';
 import { api, asGitError } from './api';
-import { notify } from '../state/runners';
+import { notify } from '../state/runners.svelte';
+import { activeRepo } from '../state/window.svelte';
 
 export async function copyText(text: string, label = 'Copied'): Promise<void> {
   try {

@@ -1,23 +1,23 @@
 // Signed-in hosting accounts and the per-repository account choice.
-import { app } from './app.svelte';
 import { api } from '../platform/api';
 import { persistDefaultAccount, persistRepoAccount } from './persist';
+import { win } from './window.svelte';
 
 export async function refreshGhAccounts(): Promise<void> {
   try {
-    app.ghInfo = await api.ghAccounts();
+    win.ghInfo = await api.ghAccounts();
   } catch {
-    app.ghInfo = null;
+    win.ghInfo = null;
   }
 }
 
 export function setDefaultAccount(user: string | null): void {
-  app.accountPrefs.default = user;
+  win.accountPrefs.default = user;
   void persistDefaultAccount(user);
 }
 
 export function setRepoAccount(repoPath: string, user: string | null): void {
-  if (user === null) delete app.accountPrefs.byRepo[repoPath];
-  else app.accountPrefs.byRepo[repoPath] = user;
+  if (user === null) delete win.accountPrefs.byRepo[repoPath];
+  else win.accountPrefs.byRepo[repoPath] = user;
   void persistRepoAccount(repoPath, user);
 }

@@ -3,11 +3,14 @@ import { answerRefresh, fake, settle } from '../../../test/fake-bridge';
 
 vi.mock('../platform/bridge', async () => (await import('../../../test/fake-bridge')).bridge);
 
-import { app, resetAppForTests } from './app.svelte';
+import { resetSlicesForTests } from './slices.svelte';
 import { focusTick, loadCommitFiles, maybeAutoFetch, refresh } from './refresh';
-import { BLANK_ERROR, dismissToast, notify, resolvePrompt, run, uiPrompt } from './runners';
+import { BLANK_ERROR, dismissToast, notify, resolvePrompt, run, uiPrompt, activity } from './runners.svelte';
 import { setActive } from './repos';
 import type { Repo } from '../platform/types';
+import { nav, snapshot } from './repo.svelte';
+import { settings } from './settings.svelte';
+import { win } from './window.svelte';
 
 const repo = (id: string): Repo => ({ id, path: `/work/${id}`, display_name: id });
 
@@ -22,10 +25,10 @@ function held<T>() {
 beforeEach(() => {
   fake.reset();
   answerRefresh();
-  resetAppForTests();
-  app.repos = [repo('a'), repo('b')];
-  app.activeRepoId = 'a';
-  app.ready = true;
+  resetSlicesForTests();
+  win.repos = [repo('a'), repo('b')];
+  win.activeRepoId = 'a';
+  win.ready = true;
 });
 
 afterEach(() => {
@@ -37,22 +40,22 @@ describe('refresh', () => {
   it('stores all nine reads; a failing unpushed list and operation state do not fail it', async () => {
     fake.handlers.set('unpushed_commits', () => Promise.reject({ kind: 'no_upstream', message: 'x' }));
     fake.handlers.set('operation_state', () => Promise.reject('boom'));
-    app.unpushed = ['old'];
+    snapshot.unpushed = ['old'];
     await refresh();
-    expect(app.status?.branch).toBe('main');
-    expect(app.unpushed).toEqual([]);
-    expect(app.opState).toBeNull();
+    expect(snapshot.status?.branch).toBe('main');
+    expect(snapshot.unpushed).toEqual([]);
+    expect(snapshot.opState).toBeNull();
     expect(fake.calls.find((c) => c.cmd === 'get_log')?.args).toEqual({ repoPath: '/work/a', limit: 1000, allBranches: false });
   });
 
   it('a partly failed refresh changes nothing and shows the failure', async () => {
     await refresh();
-    const before = JSON.parse(JSON.stringify(app.status));
+    const before = JSON.parse(JSON.stringify(snapshot.status));
     fake.handlers.set('list_tags', () => Promise.reject({ kind: 'git', message: 'tags broke' }));
     fake.handlers.set('get_status', () => ({ ...before, branch: 'other' }));
     await refresh();
-    expect(app.status).toEqual(before);
-    expect(app.toast?.text).toBe('tags broke');
+    expect(snapshot.status).toEqual(before);
+    expect(activity.toast?.text).toBe('tags broke');
   });
 
   it("drops a refresh that finishes after the window switched repositories", async () => {
@@ -64,7 +67,7 @@ describe('refresh', () => {
     await setActive('b');
     slow.release(statusOf('a'));
     await first;
-    expect(app.status?.branch).toBe('b');
+    expect(snapshot.status?.branch).toBe('b');
   });
 
   it('drops an older refresh that finishes after a newer one was applied', async () => {
@@ -75,18 +78,18 @@ describe('refresh', () => {
     await refresh();
     slow.release(statusOf('older'));
     await older;
-    expect(app.status?.branch).toBe('newer');
+    expect(snapshot.status?.branch).toBe('newer');
   });
 
   it('falls back to the working tree when the selected commit left the log, and drops a vanished file', async () => {
-    Object.assign(app, {
+    Object.assign(nav, {
       panel: 'commit',
       selectedCommit: { hash: 'gone' },
       selected: { kind: 'work', path: 'a.txt', section: 'staged' },
       centerView: 'file',
     });
     await refresh();
-    expect([app.panel, app.selectedCommit, app.selected, app.centerView]).toEqual(['wip', null, null, 'graph']);
+    expect([nav.panel, nav.selectedCommit, nav.selected, nav.centerView]).toEqual(['wip', null, null, 'graph']);
   });
 });
 
@@ -98,12 +101,12 @@ describe('commit files', () => {
     await setActive('b');
     slow.release([{ path: 'a.txt', status: 'M', orig_path: null }]);
     await load;
-    expect(app.commitFiles).toEqual([]);
+    expect(nav.commitFiles).toEqual([]);
     fake.handlers.set('commit_files', () => Promise.reject({ kind: 'git', message: 'bad revision' }));
-    app.commitFiles = [{ path: 'old', status: 'M', orig_path: null }];
+    nav.commitFiles = [{ path: 'old', status: 'M', orig_path: null }];
     await loadCommitFiles('zzz');
-    expect(app.commitFiles).toEqual([]);
-    expect(app.toast).toBeNull();
+    expect(nav.commitFiles).toEqual([]);
+    expect(activity.toast).toBeNull();
   });
 });
 
@@ -118,7 +121,7 @@ describe('toast', () => {
     ['error', 'git said no', 'git said no'],
   ] as const)('a %s toast of %j shows %j', (kind, text, shown) => {
     notify(kind, text);
-    expect(app.toast?.text).toBe(shown);
+    expect(activity.toast?.text).toBe(shown);
   });
 
   it('a new toast replaces the old one and gets its own full lifetime', () => {
@@ -127,16 +130,16 @@ describe('toast', () => {
     vi.advanceTimersByTime(7000);
     notify('info', 'second');
     vi.advanceTimersByTime(4400);
-    expect(app.toast?.text).toBe('second');
+    expect(activity.toast?.text).toBe('second');
     vi.advanceTimersByTime(200);
-    expect(app.toast).toBeNull();
+    expect(activity.toast).toBeNull();
   });
 
   it('run reports a plain-text rejection as its text and clears busy', async () => {
     const result = await run(() => Promise.reject('Command x not found'));
     expect(result).toBeNull();
-    expect(app.busy).toBe(false);
-    expect(app.toast).toMatchObject({ kind: 'error', text: 'Command x not found' });
+    expect(activity.busy).toBe(false);
+    expect(activity.toast).toMatchObject({ kind: 'error', text: 'Command x not found' });
   });
 });
 
@@ -145,10 +148,10 @@ describe('prompt', () => {
     const first = uiPrompt({ title: 'One' });
     const second = uiPrompt({ title: 'Two', value: 'x' });
     expect(await first).toBeNull();
-    expect(app.prompt).toMatchObject({ title: 'Two', value: 'x', confirmLabel: 'OK', allowEmpty: false });
+    expect(activity.prompt).toMatchObject({ title: 'Two', value: 'x', confirmLabel: 'OK', allowEmpty: false });
     resolvePrompt('  typed ');
     expect(await second).toBe('  typed ');
-    expect(app.prompt).toBeNull();
+    expect(activity.prompt).toBeNull();
   });
 });
 
@@ -166,13 +169,13 @@ describe('background activity', () => {
   it('fetches only when the interval has passed since the last successful background fetch', async () => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(100 * 60_000);
-    app.autoFetchMinutes = 30;
+    settings.autofetch_interval = 30;
     let fail = true;
     fake.handlers.set('fetch', () => (fail ? Promise.reject('offline') : ''));
     const fetches = () => fake.calls.filter((c) => c.cmd === 'fetch').length;
 
     await maybeAutoFetch(); // fails: nothing shown, retried next tick
-    expect(app.toast).toBeNull();
+    expect(activity.toast).toBeNull();
     fail = false;
     await maybeAutoFetch();
     expect(fetches()).toBe(2);

@@ -1,13 +1,14 @@
 // Start-up of one window's state.
-import { app } from './app.svelte';
 import { store } from '../platform/bridge';
 import { refreshGhAccounts } from './accounts';
 import { clampPane, NAV_DEFAULT, NAV_MAX, NAV_MIN, RIGHT_DEFAULT, RIGHT_MAX, RIGHT_MIN } from './panes';
 import { installAutoRefresh, refresh, startAutoFetch } from './refresh';
 import { session } from './session';
-import { loadSettingMirrors } from './settings';
+import { loadSettings, settings } from './settings.svelte';
 import { applyTheme } from '../ui/themes';
 import type { AccountPrefs, Repo, Settings, UIState } from '../platform/types';
+import { layout } from './layout.svelte';
+import { win } from './window.svelte';
 
 function isRecord(v: unknown): v is Record<string, unknown> {
   return v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -19,17 +20,17 @@ function strings(v: unknown): string[] {
 
 async function loadStored(): Promise<void> {
   // One round trip's wait instead of four.
-  const [repos, settings, ui, prefs] = await Promise.all([
+  const [repos, stored, ui, prefs] = await Promise.all([
     store.get<Repo[]>('repos'),
     store.get<Settings>('settings'),
     store.get<UIState>('ui'),
     store.get<AccountPrefs>('accountPrefs'),
   ]);
-  app.repos = Array.isArray(repos) ? repos.filter((r) => isRecord(r) && typeof r.id === 'string') : [];
-  if (isRecord(settings)) app.settings = settings;
-  if (isRecord(ui)) app.ui = ui;
+  win.repos = Array.isArray(repos) ? repos.filter((r) => isRecord(r) && typeof r.id === 'string') : [];
+  loadSettings(stored);
+  if (isRecord(ui)) win.ui = ui;
   if (isRecord(prefs)) {
-    app.accountPrefs = {
+    win.accountPrefs = {
       default: typeof prefs.default === 'string' ? prefs.default : null,
       byRepo: isRecord(prefs.byRepo) ? (prefs.byRepo as Record<string, string>) : {},
     };
@@ -37,33 +38,33 @@ async function loadStored(): Promise<void> {
 }
 
 function loadLayout(): void {
-  const ui = app.ui;
-  app.expandedDirs = strings(ui.expanded_dirs);
-  app.explorerDirs = strings(ui.explorer_dirs);
+  const ui = win.ui;
+  layout.expandedDirs = strings(ui.expanded_dirs);
+  layout.explorerDirs = strings(ui.explorer_dirs);
   if (ui.sidebar_mode === 'refs' || ui.sidebar_mode === 'files' || ui.sidebar_mode === 'search') {
-    app.sidebarMode = ui.sidebar_mode;
+    layout.sidebarMode = ui.sidebar_mode;
   }
-  app.navVisible = typeof ui.nav_visible === 'boolean' ? ui.nav_visible : true;
-  app.rightVisible = typeof ui.right_visible === 'boolean' ? ui.right_visible : true;
-  app.navWidth = clampPane(ui.nav_width ?? NAV_DEFAULT, NAV_MIN, NAV_MAX);
-  app.rightWidth = clampPane(ui.right_width ?? RIGHT_DEFAULT, RIGHT_MIN, RIGHT_MAX);
+  layout.navVisible = typeof ui.nav_visible === 'boolean' ? ui.nav_visible : true;
+  layout.rightVisible = typeof ui.right_visible === 'boolean' ? ui.right_visible : true;
+  layout.navWidth = clampPane(ui.nav_width ?? NAV_DEFAULT, NAV_MIN, NAV_MAX);
+  layout.rightWidth = clampPane(ui.right_width ?? RIGHT_DEFAULT, RIGHT_MIN, RIGHT_MAX);
 }
 
 /** The pinned repository of a repository window, else the last active one, else the first. */
 function chooseRepo(search: string): void {
-  const known = (id: unknown) => typeof id === 'string' && app.repos.some((r) => r.id === id);
+  const known = (id: unknown) => typeof id === 'string' && win.repos.some((r) => r.id === id);
   const pinned = new URLSearchParams(search).get('repo');
   let id: string | null = null;
   if (known(pinned)) {
     id = pinned;
     session.repoWindow = true;
-  } else if (known(app.ui.last_active_repo_id)) {
-    id = app.ui.last_active_repo_id as string;
+  } else if (known(win.ui.last_active_repo_id)) {
+    id = win.ui.last_active_repo_id as string;
   } else {
-    id = app.repos[0]?.id ?? null;
+    id = win.repos[0]?.id ?? null;
   }
-  app.activeRepoId = id;
-  if (id) app.openTabs = [id];
+  win.activeRepoId = id;
+  if (id) win.openTabs = [id];
 }
 
 export async function init(search = typeof location === 'undefined' ? '' : location.search): Promise<void> {
@@ -73,12 +74,11 @@ export async function init(search = typeof location === 'undefined' ? '' : locat
     console.warn('persistence unavailable:', e);
   }
   void refreshGhAccounts();
-  loadSettingMirrors();
   loadLayout();
-  applyTheme(app.theme);
+  applyTheme(settings.theme);
   chooseRepo(search);
-  app.ready = true;
-  if (app.activeRepoId) await refresh();
+  win.ready = true;
+  if (win.activeRepoId) await refresh();
   startAutoFetch();
   installAutoRefresh();
 }

@@ -1,8 +1,11 @@
 // The refresh cycle: re-read the active repository and replace its snapshot as a whole.
-import { app, activeRepo } from './app.svelte';
 import { api, asGitError } from '../platform/api';
-import { notify } from './runners';
+import { notify, activity } from './runners.svelte';
 import type { Section, Selected, StatusResult, TreeFile } from '../platform/types';
+import { extensions } from './extensions';
+import { nav, snapshot } from './repo.svelte';
+import { settings } from './settings.svelte';
+import { activeRepo, win } from './window.svelte';
 
 export const LOG_LIMIT = 1000;
 export const DEFAULT_AUTOFETCH_MINUTES = 10;
@@ -24,8 +27,8 @@ export interface LoadTicket {
 export function beginLoad(kind: string): LoadTicket {
   const n = (generations.get(kind) ?? 0) + 1;
   generations.set(kind, n);
-  const repoId = app.activeRepoId;
-  return { repoId, current: () => generations.get(kind) === n && app.activeRepoId === repoId };
+  const repoId = win.activeRepoId;
+  return { repoId, current: () => generations.get(kind) === n && win.activeRepoId === repoId };
 }
 
 /** Makes every load of every kind that is under way stale (on a repository switch). */
@@ -48,7 +51,7 @@ export async function refresh(): Promise<void> {
     api.listBranches(p),
     api.aheadBehind(p),
     api.listTree(p),
-    api.getLog(p, LOG_LIMIT, app.graphAllBranches),
+    api.getLog(p, LOG_LIMIT, settings.graph_all_branches),
     api.listStashes(p),
     api.listTags(p),
     api.unpushedCommits(p).catch(() => [] as string[]),
@@ -58,19 +61,19 @@ export async function refresh(): Promise<void> {
   try {
     results = await reads;
   } catch (e) {
-    if (app.activeRepoId === repo.id) notify('error', asGitError(e).message);
+    if (win.activeRepoId === repo.id) notify('error', asGitError(e).message);
     return;
   }
-  if (app.activeRepoId !== repo.id || seq < refreshApplied) return;
+  if (win.activeRepoId !== repo.id || seq < refreshApplied) return;
   refreshApplied = seq;
   const [status, branches, ab, tree, commits, stashes, tags, unpushed, opState] = results;
-  Object.assign(app, { status, branches, ab, tree, commits, stashes, tags, unpushed, opState });
+  Object.assign(snapshot, { status, branches, ab, tree, commits, stashes, tags, unpushed, opState });
   globalThis.performance?.mark?.('vellumora:refresh-applied'); // read by the launch benchmark
   keepSelectedCommit();
-  if (app.selected && !isPresent(app.selected, status, tree)) {
-    if (keepsEditing(app.selected, status, tree)) return;
-    app.selected = null;
-    if (app.centerView === 'file') app.centerView = 'graph';
+  if (nav.selected && !isPresent(nav.selected, status, tree)) {
+    if (keepsEditing(nav.selected, status, tree)) return;
+    nav.selected = null;
+    if (nav.centerView === 'file') nav.centerView = 'graph';
   }
 }
 
@@ -79,12 +82,12 @@ export async function refresh(): Promise<void> {
  * vanished with unsaved text in its tab; the selection then takes the file's current section.
  */
 function keepsEditing(sel: Selected, status: StatusResult, tree: TreeFile[]): boolean {
-  if (sel.kind !== 'work' || app.viewerMode !== 'file') return false;
+  if (sel.kind !== 'work' || !extensions.editorShown()) return false;
   const listed = tree.some((f) => f.path === sel.path);
-  const draft = app.openFiles.some((f) => f.path === sel.path && f.draft !== null);
+  const draft = extensions.dirtyFiles().includes(sel.path);
   if (!listed && !draft) return false;
   const section = sectionOf(sel.path, status);
-  if (section !== sel.section) app.selected = { kind: 'work', path: sel.path, section };
+  if (section !== sel.section) nav.selected = { kind: 'work', path: sel.path, section };
   return true;
 }
 
@@ -99,15 +102,15 @@ export function sectionOf(path: string, status: StatusResult | null): Section | 
 }
 
 function keepSelectedCommit(): void {
-  if (app.panel !== 'commit' || !app.selectedCommit) return;
-  const hash = app.selectedCommit.hash;
-  const fresh = app.commits.find((c) => c.hash === hash);
+  if (nav.panel !== 'commit' || !nav.selectedCommit) return;
+  const hash = nav.selectedCommit.hash;
+  const fresh = snapshot.commits.find((c) => c.hash === hash);
   if (fresh) {
-    app.selectedCommit = fresh;
+    nav.selectedCommit = fresh;
     void loadCommitFiles(hash);
   } else {
-    app.panel = 'wip';
-    app.selectedCommit = null;
+    nav.panel = 'wip';
+    nav.selectedCommit = null;
   }
 }
 
@@ -127,7 +130,7 @@ export async function loadCommitFiles(hash: string): Promise<void> {
   if (!repo) return;
   const ticket = beginLoad('commitFiles');
   const files = await api.commitFiles(repo.path, hash).catch(() => []);
-  if (ticket.current()) app.commitFiles = files;
+  if (ticket.current()) nav.commitFiles = files;
 }
 
 // ---- Re-reading when the user comes back ----
@@ -136,7 +139,7 @@ let autoRefreshInstalled = false;
 let lastFocusTick = 0;
 
 export function focusTick(now = Date.now()): void {
-  if (app.busy || !app.activeRepoId || now - lastFocusTick < FOCUS_DEBOUNCE_MS) return;
+  if (activity.busy || !win.activeRepoId || now - lastFocusTick < FOCUS_DEBOUNCE_MS) return;
   lastFocusTick = now;
   void refresh();
 }
@@ -159,7 +162,7 @@ let lastFetchAt = 0;
 /** Set by background fetches and by Update's own quiet fetch, never by a fetch the user asked for. */
 export async function quietFetch(): Promise<boolean> {
   const repo = activeRepo();
-  if (!repo || app.busy) return false;
+  if (!repo || activity.busy) return false;
   try {
     await api.fetch(repo.path);
     lastFetchAt = Date.now();
@@ -170,8 +173,8 @@ export async function quietFetch(): Promise<boolean> {
 }
 
 export async function maybeAutoFetch(): Promise<void> {
-  if (!app.autoFetch || !app.ready || app.busy) return;
-  const interval = Math.max(1, app.autoFetchMinutes) * 60_000;
+  if (!settings.auto_fetch || !win.ready || activity.busy) return;
+  const interval = Math.max(1, settings.autofetch_interval) * 60_000;
   if (Date.now() - lastFetchAt < interval) return;
   if (await quietFetch()) await refresh();
 }
@@ -185,7 +188,7 @@ export function stopAutoFetch(): void {
 
 export function startAutoFetch(): void {
   stopAutoFetch();
-  if (!app.autoFetch) return;
+  if (!settings.auto_fetch) return;
   ticker = setInterval(() => void maybeAutoFetch(), FETCH_TICK_MS);
   focusHook = () => void maybeAutoFetch();
   if (typeof window !== 'undefined') window.addEventListener('focus', focusHook);

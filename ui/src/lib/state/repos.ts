@@ -1,47 +1,41 @@
 // Registering, activating and closing repositories, and the add / clone / create actions.
-import { app, activeRepo, initialState, type AppState } from './app.svelte';
 import { api } from '../platform/api';
 import { forgetRepo, persistRepo, persistUI } from './persist';
 import { invalidateLoads, refresh } from './refresh';
-import { notify, run } from './runners';
+import { notify, run } from './runners.svelte';
 import { session } from './session';
 import type { Repo } from '../platform/types';
 import { pickFolder } from '../platform/bridge';
+import { settings } from './settings.svelte';
+import { resetRepoSlices } from './slices.svelte';
+import { activeRepo, win } from './window.svelte';
 
-/** Per-repository view state that must not leak into the next repository. */
-const REPO_VIEW_KEYS = [
-  'selected', 'selectedBranch', 'status', 'selectedCommit', 'commitFiles', 'compare', 'accountFix',
-  'panel', 'centerView', 'view', 'prs', 'prsLoaded', 'prsError', 'prsLoading', 'prProvider',
-  'selectedPr', 'prFiles', 'searchResult', 'searchError', 'searchLoading', 'pendingDirs',
-] as const satisfies readonly (keyof AppState)[];
-
-/** Puts the per-repository view state back to its initial values. */
+/** Puts every slice of the repository's view back to its initial values. */
 function resetRepoView(): void {
   invalidateLoads();
-  const fresh = initialState();
-  Object.assign(app, Object.fromEntries(REPO_VIEW_KEYS.map((key) => [key, fresh[key]])));
+  resetRepoSlices();
 }
 
 export async function setActive(id: string): Promise<void> {
-  app.activeRepoId = id;
+  win.activeRepoId = id;
   resetRepoView();
-  if (app.multiMode === 'tabs' && !app.openTabs.includes(id)) app.openTabs.push(id);
-  const repo = app.repos.find((r) => r.id === id);
+  if (settings.multi_mode === 'tabs' && !win.openTabs.includes(id)) win.openTabs.push(id);
+  const repo = win.repos.find((r) => r.id === id);
   if (repo) {
     repo.last_opened_at = Date.now();
     void persistRepo(repo);
   }
   if (!session.repoWindow) {
-    app.ui.last_active_repo_id = id;
+    win.ui.last_active_repo_id = id;
     void persistUI({ last_active_repo_id: id });
   }
   await refresh();
 }
 
 export async function registerRepo(repo: Repo): Promise<void> {
-  if (!app.repos.some((r) => r.id === repo.id)) {
+  if (!win.repos.some((r) => r.id === repo.id)) {
     const entry = { ...repo, last_opened_at: Date.now() };
-    app.repos.push(entry);
+    win.repos.push(entry);
     void persistRepo(entry);
   }
   await setActive(repo.id);
@@ -49,25 +43,25 @@ export async function registerRepo(repo: Repo): Promise<void> {
 
 /** Closing the active tab activates its right-hand neighbour, else the left one, else nothing. */
 export async function closeTab(id: string): Promise<void> {
-  const at = app.openTabs.indexOf(id);
+  const at = win.openTabs.indexOf(id);
   if (at < 0) return;
-  app.openTabs.splice(at, 1);
-  if (app.activeRepoId !== id) return;
-  const next = app.openTabs[at] ?? app.openTabs[at - 1] ?? null;
+  win.openTabs.splice(at, 1);
+  if (win.activeRepoId !== id) return;
+  const next = win.openTabs[at] ?? win.openTabs[at - 1] ?? null;
   if (next) return setActive(next);
   resetRepoView();
-  app.activeRepoId = null;
+  win.activeRepoId = null;
 }
 
 /** Unregisters (the folder stays); an active one hands over to the first remaining repository. */
 export async function removeRepo(id: string): Promise<void> {
-  const wasActive = app.activeRepoId === id;
-  app.repos = app.repos.filter((r) => r.id !== id);
+  const wasActive = win.activeRepoId === id;
+  win.repos = win.repos.filter((r) => r.id !== id);
   void forgetRepo(id);
   if (!wasActive) return;
   resetRepoView();
-  app.activeRepoId = app.repos[0]?.id ?? null;
-  if (app.activeRepoId) await refresh();
+  win.activeRepoId = win.repos[0]?.id ?? null;
+  if (win.activeRepoId) await refresh();
 }
 
 // ---- Start view and repository menu actions ----
@@ -104,7 +98,7 @@ export async function newRepository(): Promise<void> {
 }
 
 export async function openRepoWindow(id: string): Promise<void> {
-  const repo = app.repos.find((r) => r.id === id);
+  const repo = win.repos.find((r) => r.id === id);
   if (repo) await run(() => api.openRepoWindow(repo.id, repo.display_name));
 }
 

@@ -3,14 +3,20 @@ import { answerRefresh, fake, settle } from '../../../test/fake-bridge';
 
 vi.mock('../platform/bridge', async () => (await import('../../../test/fake-bridge')).bridge);
 
-import { app, resetAppForTests } from './app.svelte';
+import { resetRepoSlices, resetSlicesForTests } from './slices.svelte';
 import { init } from './init';
 import { closeTab, registerRepo, removeRepo, setActive } from './repos';
-import { setAutoFetchMinutes, setEditorFontSize, setMultiMode, setShowGravatar, setTheme } from './settings';
-import { persistPanes, setNavWidth, setRightWidth, toggleFocusMode } from './layout';
+import { setAutoFetchMinutes, setEditorFontSize, setMultiMode, setShowGravatar, setTheme, SETTING_DEFAULTS, settings } from './settings.svelte';
+import { persistPanes, setNavWidth, setRightWidth, toggleFocusMode, layout } from './layout.svelte';
 import { session } from './session';
 import { isDarkTheme } from '../ui/themes';
 import type { Repo } from '../platform/types';
+import { explorer } from '../features/explorer/state.svelte';
+import { log } from '../features/history/state.svelte';
+import { pulls } from '../features/pulls/state.svelte';
+import { search } from '../features/search/state.svelte';
+import { nav, snapshot } from './repo.svelte';
+import { win } from './window.svelte';
 
 const repo = (id: string): Repo => ({ id, path: `/work/${id}`, display_name: id });
 
@@ -19,7 +25,7 @@ let rootTheme: string | null = null;
 beforeEach(() => {
   fake.reset();
   answerRefresh();
-  resetAppForTests();
+  resetSlicesForTests();
   session.repoWindow = false;
   rootTheme = null;
   vi.stubGlobal('document', {
@@ -36,11 +42,12 @@ afterEach(() => {
 describe('init', () => {
   it('starts fresh with defaults when nothing is stored', async () => {
     await init('');
-    expect(app.ready).toBe(true);
-    expect(app.repos).toEqual([]);
-    expect(app.activeRepoId).toBeNull();
-    expect([app.navWidth, app.rightWidth]).toEqual([244, 360]);
-    expect(app.settings).toEqual({ theme: 'vellumora', view_mode: 'unified', changes_layout: 'tree' });
+    expect(win.ready).toBe(true);
+    expect(win.repos).toEqual([]);
+    expect(win.activeRepoId).toBeNull();
+    expect([layout.navWidth, layout.rightWidth]).toEqual([244, 360]);
+    expect(settings).toEqual(SETTING_DEFAULTS);
+    expect([settings.theme, settings.view_mode, settings.changes_layout]).toEqual(['vellumora', 'unified', 'tree']);
     expect(rootTheme).toBe('vellumora');
   });
 
@@ -52,15 +59,15 @@ describe('init', () => {
     fake.store.set('repos', [repo('a'), repo('b'), repo('c')]);
     fake.store.set('ui', { last_active_repo_id: lastActive });
     await init(search);
-    expect(app.activeRepoId).toBe(expected);
-    expect(app.openTabs).toEqual([expected]);
+    expect(win.activeRepoId).toBe(expected);
+    expect(win.openTabs).toEqual([expected]);
     expect(session.repoWindow).toBe(repoWindow);
   });
 
   it('clamps stored widths and takes minimums for non-numbers', async () => {
     fake.store.set('ui', { nav_width: 900, right_width: 'wide' });
     await init('');
-    expect([app.navWidth, app.rightWidth]).toEqual([520, 260]);
+    expect([layout.navWidth, layout.rightWidth]).toEqual([520, 260]);
   });
 
   it('keeps working on defaults when the store is unavailable', async () => {
@@ -68,16 +75,16 @@ describe('init', () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
     await init('');
     expect(warn).toHaveBeenCalledWith('persistence unavailable:', expect.anything());
-    expect(app.ready).toBe(true);
+    expect(win.ready).toBe(true);
     setTheme('nord');
     await settle();
-    expect(app.theme).toBe('nord');
+    expect(settings.theme).toBe('nord');
   });
 
   it('keeps an unknown theme id and shows the default palette for it', async () => {
     fake.store.set('settings', { theme: 'from-the-future' });
     await init('');
-    expect(app.theme).toBe('from-the-future');
+    expect(settings.theme).toBe('from-the-future');
     expect(rootTheme).toBe('from-the-future'); // the style sheet's default applies to unknown ids
     expect(isDarkTheme('from-the-future')).toBe(true);
     expect(isDarkTheme('light')).toBe(false);
@@ -92,7 +99,7 @@ describe('setters', () => {
   ])('editor font size %s is stored as %s', async (given, stored) => {
     setEditorFontSize(given);
     await settle();
-    expect(app.editorFontSize).toBe(stored);
+    expect(settings.editor_font_size).toBe(stored);
     expect(fake.stored<Record<string, unknown>>('settings').editor_font_size).toBe(stored);
   });
 
@@ -103,7 +110,7 @@ describe('setters', () => {
   ])('fetch interval %s is stored as %s', async (given, stored) => {
     setAutoFetchMinutes(given);
     await settle();
-    expect(app.autoFetchMinutes).toBe(stored);
+    expect(settings.autofetch_interval).toBe(stored);
     expect(fake.stored<Record<string, unknown>>('settings').autofetch_interval).toBe(stored);
   });
 
@@ -112,7 +119,7 @@ describe('setters', () => {
     await init('');
     await setActive('b');
     setMultiMode('tabs');
-    expect(app.openTabs).toEqual(['a', 'b']);
+    expect(win.openTabs).toEqual(['a', 'b']);
   });
 });
 
@@ -153,9 +160,9 @@ describe('persisting on top of other windows', () => {
     await registerRepo(repo('a'));
     await registerRepo({ ...repo('a'), display_name: 'again' });
     await settle();
-    expect(app.repos.map((r) => r.display_name)).toEqual(['a']);
+    expect(win.repos.map((r) => r.display_name)).toEqual(['a']);
     expect(fake.stored<Repo[]>('repos')).toHaveLength(1);
-    expect(app.activeRepoId).toBe('a');
+    expect(win.activeRepoId).toBe('a');
   });
 });
 
@@ -175,17 +182,17 @@ describe('closeTab', () => {
   ])('closing %s', async (_name, closing, next, left) => {
     await threeTabs(closing);
     await closeTab(closing);
-    expect(app.activeRepoId).toBe(next);
-    expect(app.openTabs).toEqual(left);
+    expect(win.activeRepoId).toBe(next);
+    expect(win.openTabs).toEqual(left);
   });
 
   it('closing the only tab leaves the start view and keeps the repository registered', async () => {
     fake.store.set('repos', [repo('a')]);
     await init('');
     await closeTab('a');
-    expect(app.activeRepoId).toBeNull();
-    expect(app.status).toBeNull();
-    expect(app.repos).toHaveLength(1);
+    expect(win.activeRepoId).toBeNull();
+    expect(snapshot.status).toBeNull();
+    expect(win.repos).toHaveLength(1);
   });
 });
 
@@ -193,28 +200,45 @@ describe('activation resets per-repository state', () => {
   it('clears the search result, empty folders and the pull-request workspace', async () => {
     fake.store.set('repos', [repo('a'), repo('b')]);
     await init('');
-    Object.assign(app, {
-      searchResult: { hits: [], truncated: false, files: 0 },
-      pendingDirs: ['new-dir'],
-      prs: [{ number: 1 }],
-      prsLoaded: true,
-      view: 'prs',
-    });
+    search.result = { hits: [], truncated: false, files: 0 };
+    explorer.pendingDirs = ['new-dir'];
+    Object.assign(pulls, { prs: [{ number: 1 }], prsLoaded: true });
+    nav.view = 'prs';
     await setActive('b');
-    expect(app.searchResult).toBeNull();
-    expect(app.pendingDirs).toEqual([]);
-    expect([app.prs, app.prsLoaded, app.view]).toEqual([[], false, 'code']);
+    expect(search.result).toBeNull();
+    expect(explorer.pendingDirs).toEqual([]);
+    expect([pulls.prs, pulls.prsLoaded, nav.view]).toEqual([[], false, 'code']);
+  });
+
+  it('puts every repository slice back to its initial values in one call, and no window slice', async () => {
+    fake.store.set('repos', [repo('a'), repo('b')]);
+    await init('');
+    const touched = [
+      [snapshot, { commits: [{ hash: 'x' }], branches: [{ name: 'old' }] }],
+      [nav, { centerView: 'compare', panel: 'commit', selectedBranch: { name: 'x', remote: false } }],
+      [pulls, { prsError: 'offline', prsLoading: true }],
+      [search, { query: 'needle', loading: true }],
+      [explorer, { quickOpen: true }],
+      [log, { fileHistory: { path: 'a', commits: [], loading: true } }],
+    ] as const;
+    resetRepoSlices();
+    const before = touched.map(([slice]) => JSON.parse(JSON.stringify(slice)));
+    for (const [slice, change] of touched) Object.assign(slice, change);
+    layout.sidebarMode = 'search';
+    resetRepoSlices();
+    expect(touched.map(([slice]) => JSON.parse(JSON.stringify(slice)))).toEqual(before);
+    expect([layout.sidebarMode, win.activeRepoId]).toEqual(['search', 'a']);
   });
 
   it('removing the active repository activates the first remaining one without a tab or stamp', async () => {
     fake.store.set('repos', [repo('a'), repo('b')]);
     await init('');
-    Object.assign(app, { prs: [{ number: 1 }], prsLoaded: true, selectedPr: { number: 1 } });
+    Object.assign(pulls, { prs: [{ number: 1 }], prsLoaded: true, selectedPr: { number: 1 } });
     await removeRepo('a');
     await settle();
-    expect(app.activeRepoId).toBe('b');
-    expect(app.openTabs).toEqual(['a']);
-    expect([app.prs, app.prsLoaded, app.selectedPr]).toEqual([[], false, null]);
+    expect(win.activeRepoId).toBe('b');
+    expect(win.openTabs).toEqual(['a']);
+    expect([pulls.prs, pulls.prsLoaded, pulls.selectedPr]).toEqual([[], false, null]);
     expect(fake.stored<Repo[]>('repos').map((r) => r.id)).toEqual(['b']);
     expect(fake.stored<Record<string, unknown>>('ui')?.last_active_repo_id).toBeUndefined();
   });
@@ -224,21 +248,21 @@ describe('pane rules through the setters', () => {
   it('shrinks stored widths to what a 1000 px window allows', async () => {
     fake.store.set('ui', { nav_width: 900, right_width: 680 });
     await init('');
-    setNavWidth(app.navWidth);
-    setRightWidth(app.rightWidth);
-    expect([app.navWidth, app.rightWidth]).toEqual([170, 450]);
+    setNavWidth(layout.navWidth);
+    setRightWidth(layout.rightWidth);
+    expect([layout.navWidth, layout.rightWidth]).toEqual([170, 450]);
   });
 
   it('focus mode restores what it hid; from both hidden by hand it stays hidden', async () => {
     await init('');
-    app.rightVisible = false;
+    layout.rightVisible = false;
     toggleFocusMode();
-    expect([app.navVisible, app.rightVisible]).toEqual([false, false]);
+    expect([layout.navVisible, layout.rightVisible]).toEqual([false, false]);
     toggleFocusMode();
-    expect([app.navVisible, app.rightVisible]).toEqual([true, false]);
-    app.navVisible = false;
+    expect([layout.navVisible, layout.rightVisible]).toEqual([true, false]);
+    layout.navVisible = false;
     toggleFocusMode();
-    expect([app.navVisible, app.rightVisible]).toEqual([false, false]);
+    expect([layout.navVisible, layout.rightVisible]).toEqual([false, false]);
   });
 });
 

@@ -1,12 +1,13 @@
 // Branch and remote actions started from the top bar: switching, creating, fetching, updating,
 // pushing and stashing. Every changing action ends with a refresh, also after a failure.
-import { app, activeRepo } from './app.svelte';
 import { api } from '../platform/api';
-import { hooks } from './hooks';
+import { extensions } from './extensions';
 import { quietFetch, refresh } from './refresh';
-import { notify, run, runNet, uiPrompt } from './runners';
-import { storePullMode } from './settings';
+import { notify, run, runNet, uiPrompt } from './runners.svelte';
+import { storePullMode, settings } from './settings.svelte';
 import type { PullMode, Workspace } from '../platform/types';
+import { nav, snapshot } from './repo.svelte';
+import { activeRepo } from './window.svelte';
 
 function repoPath(): string | null {
   return activeRepo()?.path ?? null;
@@ -27,7 +28,7 @@ export function opLabel(kind: string): string {
 }
 
 export async function switchBranch(name: string): Promise<void> {
-  if (hooks.switchBranch) return hooks.switchBranch(name);
+  if (extensions.switchBranch) return extensions.switchBranch(name);
   const p = repoPath();
   if (p) await thenRefresh(run(() => api.switchBranch(p, name)));
 }
@@ -41,7 +42,7 @@ export function localNameOf(remote: string): string {
 export const checkoutRemote = (name: string) => switchBranch(localNameOf(name));
 
 export async function checkoutSelectedBranch(): Promise<void> {
-  const sel = app.selectedBranch;
+  const sel = nav.selectedBranch;
   if (!sel) return;
   await (sel.remote ? checkoutRemote(sel.name) : switchBranch(sel.name));
 }
@@ -94,13 +95,13 @@ export async function setBranchUpstream(branch: string, upstream: string | null)
 export async function compareWithCurrent(target: string): Promise<void> {
   const p = repoPath();
   if (!p) return;
-  const base = app.status?.branch ?? 'HEAD';
+  const base = snapshot.status?.branch ?? 'HEAD';
   if (base === target) return notify('info', "That's the current branch.");
   const files = await run(() => api.compareRefs(p, base, target));
   if (!files) return;
-  app.compare = { base, target, files };
-  app.view = 'code';
-  app.centerView = 'compare';
+  nav.compare = { base, target, files };
+  nav.view = 'code';
+  nav.centerView = 'compare';
 }
 
 export function fetchSummary(output: string): string {
@@ -114,7 +115,7 @@ export function fetchSummary(output: string): string {
 export async function fetchNow(): Promise<void> {
   const p = repoPath();
   if (!p) return;
-  await hooks.ensureGhAccount();
+  await extensions.ensureGhAccount();
   const out = await thenRefresh(runNet('fetch', () => api.fetch(p)));
   if (out !== null) notify('info', fetchSummary(out));
 }
@@ -125,10 +126,10 @@ export function pullSummary(output: string): string {
   return out.split('\n').find((l) => l.trim())?.trim() ?? 'Pulled';
 }
 
-export async function pull(mode: PullMode = app.pullMode, autostash = false): Promise<void> {
+export async function pull(mode: PullMode = settings.pull_mode, autostash = false): Promise<void> {
   const p = repoPath();
   if (!p) return;
-  await hooks.ensureGhAccount();
+  await extensions.ensureGhAccount();
   const out = await thenRefresh(runNet('pull', () => api.pull(p, mode, autostash)));
   if (out !== null) notify('info', pullSummary(out));
 }
@@ -141,9 +142,9 @@ export async function setPullMode(mode: PullMode, runNow = true): Promise<void> 
 export async function update(): Promise<void> {
   const p = repoPath();
   if (!p) return;
-  const s = app.status;
-  if (app.opState) {
-    return notify('error', `There's a ${opLabel(app.opState.kind)} in progress. Finish or abort it before updating.`);
+  const s = snapshot.status;
+  if (snapshot.opState) {
+    return notify('error', `There's a ${opLabel(snapshot.opState.kind)} in progress. Finish or abort it before updating.`);
   }
   if (s?.detached) {
     return notify('error', "You're on a detached commit, not a branch — there's nothing to update. Check out a branch first.");
@@ -154,7 +155,7 @@ export async function update(): Promise<void> {
     await refresh();
     return notify('info', `${s.branch} isn't tracking a remote branch yet, so there's nothing to pull. Push it to create one.`);
   }
-  await pull(app.pullMode, true);
+  await pull(settings.pull_mode, true);
 }
 
 const REJECTION = /!\s*\[rejected\]|\[remote rejected\]|\b(rejected|denied|declined|protected|blocked|forbidden)\b/i;
@@ -179,11 +180,11 @@ function upstreamBranch(upstream: string): string {
 export async function push(): Promise<void> {
   const p = repoPath();
   if (!p) return;
-  await hooks.ensureGhAccount();
-  const s = app.status;
+  await extensions.ensureGhAccount();
+  const s = snapshot.status;
   const branch = s && !s.detached ? s.branch : null;
   const stray = !!(branch && s?.upstream && upstreamBranch(s.upstream) !== branch);
-  if (branch && s?.upstream && !stray && app.ab?.ahead === 0) {
+  if (branch && s?.upstream && !stray && snapshot.ab?.ahead === 0) {
     return notify('info', 'Nothing to push — already up to date');
   }
   const needsUpstream = !!branch && (!s?.upstream || stray);
@@ -210,7 +211,7 @@ export async function push(): Promise<void> {
 export async function pushBranch(branch: string): Promise<void> {
   const p = repoPath();
   if (!p) return;
-  await hooks.ensureGhAccount();
+  await extensions.ensureGhAccount();
   const out = await thenRefresh(runNet('push', () => api.pushBranch(p, 'origin', branch)));
   if (out === null) return;
   notify('info', UP_TO_DATE.test(out) ? `${branch} is already up to date` : `Pushed ${branch} to origin`);
@@ -224,9 +225,7 @@ export async function stashChanges(message: string | null): Promise<void> {
 }
 
 export async function setView(view: Workspace): Promise<void> {
-  app.view = view;
+  nav.view = view;
   if (view !== 'prs') return;
-  app.selectedPr = null;
-  app.prFiles = [];
-  if (!app.prsLoaded) await hooks.loadPrs();
+  await extensions.enterPullRequests();
 }

@@ -4,3 +4,5 @@ export { default as ChangesPanel } from './ChangesPanel.svelte';
 export { default as OpBanner } from './OpBanner.svelte';
 export { default as SwitchConflictDialog } from './SwitchConflictDialog.svelte';
 export { applyHunk, ask, stage } from './wip';
+export { changes } from './state.svelte';
+export { changesExtensions } from './extensions';

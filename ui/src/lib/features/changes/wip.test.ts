@@ -3,8 +3,7 @@ import { answerRefresh, fake } from '../../../../test/fake-bridge';
 
 vi.mock('../../platform/bridge', async () => (await import('../../../../test/fake-bridge')).bridge);
 
-import { app, resetAppForTests } from '../../state/app.svelte';
-import { dismissToast } from '../../state/runners';
+import { dismissToast, activity } from '../../state/runners.svelte';
 import type { FileEntry, StatusResult } from '../../platform/types';
 import {
   ask,
@@ -14,6 +13,12 @@ import {
   switchConflictForce,
   switchConflictStash,
 } from './wip';
+import { changes } from './state.svelte';
+import { snapshot } from '../../state/repo.svelte';
+import { win } from '../../state/window.svelte';
+import { resetSlicesForTests } from '../../state/slices.svelte';
+import { registerExtensions, resetExtensionsForTests } from '../../state/extensions';
+import { changesExtensions } from './extensions';
 
 const e = (path: string, status = 'M'): FileEntry => ({ path, status, orig_path: null });
 const writes = () => fake.calls.filter((c) => !/^(get_status|list_|ahead_behind|get_log|unpushed_commits|operation_state)/.test(c.cmd));
@@ -23,17 +28,19 @@ function withStatus(over: Partial<StatusResult>) {
     branch: 'main', upstream: null, oid: 'head1', ahead: 0, behind: 0, detached: false,
     staged: [], unstaged: [], untracked: [], conflicts: [], ...over,
   };
-  app.status = s;
+  snapshot.status = s;
   fake.handlers.set('get_status', () => structuredClone(s));
 }
 
 beforeEach(() => {
   fake.reset();
   answerRefresh();
-  resetAppForTests();
+  resetSlicesForTests();
+  resetExtensionsForTests();
+  registerExtensions(changesExtensions);
   dismissToast();
-  app.repos = [{ id: 'r', path: '/w/r', display_name: 'r' }];
-  app.activeRepoId = 'r';
+  win.repos = [{ id: 'r', path: '/w/r', display_name: 'r' }];
+  win.activeRepoId = 'r';
   for (const cmd of ['stage_path', 'unstage_path', 'discard_path', 'switch_branch', 'stash_push', 'stash_pop']) {
     fake.handlers.set(cmd, () => null);
   }
@@ -63,8 +70,8 @@ describe('amend', () => {
     ['not yet pushed', false, ['head1'], false],
   ])('asks when HEAD is %s', async (_name, pushed, unpushed, asks) => {
     withStatus({});
-    app.branches = [{ name: 'origin/main', oid: 'x', upstream: null, track: null, is_remote: true, committed: 0 }];
-    app.unpushed = unpushed as string[];
+    snapshot.branches = [{ name: 'origin/main', oid: 'x', upstream: null, track: null, is_remote: true, committed: 0 }];
+    snapshot.unpushed = unpushed as string[];
     fake.handlers.set('head_is_pushed', () => pushed);
     const confirm = vi.spyOn(ask, 'confirm').mockReturnValue(false);
     expect(await mayAmend()).toBe(!asks);
@@ -78,13 +85,13 @@ describe('blocked switch', () => {
   it('opens the dialog with the listed files', async () => {
     fake.handlers.set('switch_branch', () => Promise.reject({ kind: 'git', message: BLOCKED }));
     await switchBranch('feature');
-    expect(app.switchConflict).toEqual({ branch: 'feature', files: ['a.txt', 'b.txt'], untracked: false });
-    expect(app.busy).toBe(false);
+    expect(changes.switchConflict).toEqual({ branch: 'feature', files: ['a.txt', 'b.txt'], untracked: false });
+    expect(activity.busy).toBe(false);
   });
 
   it('discard-and-switch discards exactly the listed files, then switches normally', async () => {
     withStatus({ unstaged: [e('a.txt'), e('keep.txt')], untracked: [e('b.txt', '?')] });
-    app.switchConflict = { branch: 'feature', files: ['a.txt', 'b.txt'] };
+    changes.switchConflict = { branch: 'feature', files: ['a.txt', 'b.txt'] };
     await switchConflictForce();
     expect(writes()).toEqual([
       { cmd: 'discard_path', args: { repoPath: '/w/r', path: 'a.txt', untracked: false } },
@@ -103,27 +110,27 @@ describe('blocked switch', () => {
 
   it('stash-and-switch pops only the entry it created', async () => {
     stashes([old], [made, { ...old, id: 'stash@{1}' }]);
-    app.switchConflict = { branch: 'feature', files: ['a.txt'] };
+    changes.switchConflict = { branch: 'feature', files: ['a.txt'] };
     await switchConflictStash();
     expect(writes().map((c) => c.cmd)).toEqual(['stash_push', 'switch_branch', 'stash_pop']);
-    expect(app.toast?.text).toBe('Switched to feature — changes reapplied');
+    expect(activity.toast?.text).toBe('Switched to feature — changes reapplied');
   });
 
   it('stash-and-switch with nothing stashed pops nothing', async () => {
     stashes([old], [old]);
-    app.switchConflict = { branch: 'feature', files: ['a.txt'] };
+    changes.switchConflict = { branch: 'feature', files: ['a.txt'] };
     await switchConflictStash();
     expect(writes().map((c) => c.cmd)).toEqual(['stash_push', 'switch_branch']);
-    expect(app.toast?.text).toBe('Switched to feature');
+    expect(activity.toast?.text).toBe('Switched to feature');
   });
 
   it('puts the changes back when the switch still fails', async () => {
     stashes([], [made]);
     fake.handlers.set('switch_branch', () => Promise.reject({ kind: 'git', message: 'still blocked' }));
-    app.switchConflict = { branch: 'feature', files: ['a.txt'] };
+    changes.switchConflict = { branch: 'feature', files: ['a.txt'] };
     await switchConflictStash();
     expect(writes().map((c) => [c.cmd, c.args.id])).toEqual([['stash_push', undefined], ['switch_branch', undefined], ['stash_pop', 'stash@{0}']]);
-    expect(app.toast).toMatchObject({ kind: 'error', text: 'still blocked' });
+    expect(activity.toast).toMatchObject({ kind: 'error', text: 'still blocked' });
   });
 
   it('reports a pop that conflicts as an error naming the stash and the files', async () => {
@@ -132,10 +139,10 @@ describe('blocked switch', () => {
       withStatus({ conflicts: [e('a.txt', 'U')] });
       return Promise.reject({ kind: 'conflict', message: 'CONFLICT' });
     });
-    app.switchConflict = { branch: 'feature', files: ['a.txt'] };
+    changes.switchConflict = { branch: 'feature', files: ['a.txt'] };
     await switchConflictStash();
-    expect(app.toast?.kind).toBe('error');
-    expect(app.toast?.text).toContain('stash@{0}');
-    expect(app.toast?.text).toContain('a.txt');
+    expect(activity.toast?.kind).toBe('error');
+    expect(activity.toast?.text).toContain('stash@{0}');
+    expect(activity.toast?.text).toContain('a.txt');
   });
 });

@@ -1,14 +1,16 @@
 // Actions of the working-tree panel: staging, discarding, committing, finishing an interrupted
 // operation and switching branches past local changes. Each ends with a refresh where it changed
 // anything.
-import { app, activeRepo } from '../../state/app.svelte';
 import { api, asGitError } from '../../platform/api';
 import { blockedByUntracked, blockedSwitchFiles, entriesBeneath, groupsOf, headLooksPublished, plural } from './changes';
-import { hooks } from '../../state/hooks';
 import { refresh } from '../../state/refresh';
-import { notify, run, runAction, runNet } from '../../state/runners';
+import { notify, run, runAction, runNet, activity } from '../../state/runners.svelte';
 import { opLabel } from '../../state/sync';
 import type { Section } from '../../platform/types';
+import { changes } from './state.svelte';
+import { viewer } from '../viewer';
+import { nav, snapshot } from '../../state/repo.svelte';
+import { activeRepo } from '../../state/window.svelte';
 
 /** The OK/Cancel question; tests replace it. */
 export const ask = {
@@ -23,9 +25,9 @@ const baseName = (path: string) => path.slice(path.lastIndexOf('/') + 1);
 
 export function selectFile(path: string, section: Section): void {
   if (!activeRepo()) return;
-  app.selected = { kind: 'work', path, section };
-  app.viewerMode = 'diff';
-  app.centerView = 'file';
+  nav.selected = { kind: 'work', path, section };
+  viewer.viewerMode = 'diff';
+  nav.centerView = 'file';
 }
 
 async function changeThenRefresh(action: (p: string) => Promise<unknown>): Promise<boolean> {
@@ -76,21 +78,21 @@ async function eachPath(paths: string[], each: (p: string, path: string) => Prom
  * path would also stage (and so mark resolved) conflicted files with their markers still in.
  */
 export async function stageFolder(group: 'conflicts' | 'staged' | 'changes', folder: string): Promise<void> {
-  if (!app.status || group === 'conflicts') return;
-  const items = groupsOf(app.status).find((g) => g.id === group)?.items ?? [];
+  if (!snapshot.status || group === 'conflicts') return;
+  const items = groupsOf(snapshot.status).find((g) => g.id === group)?.items ?? [];
   const paths = entriesBeneath(items, folder);
   if (group === 'staged') await eachPath(paths, (p, path) => api.unstagePath(p, path));
   else await eachPath(paths, (p, path) => api.stagePath(p, path, false));
 }
 
 export async function stageAll(): Promise<void> {
-  const s = app.status;
+  const s = snapshot.status;
   if (!s) return;
   await eachPath([...s.unstaged, ...s.untracked].map((e) => e.path), (p, path) => api.stagePath(p, path, false));
 }
 
 export function changeCount(): number {
-  const s = app.status;
+  const s = snapshot.status;
   return s ? s.staged.length + s.unstaged.length + s.untracked.length + s.conflicts.length : 0;
 }
 
@@ -132,8 +134,8 @@ export const AMEND_PUSHED_QUESTION =
 
 /** Asks before rewriting a published HEAD; true when the amend may go ahead. */
 export async function mayAmend(): Promise<boolean> {
-  const hasRemote = app.branches.some((b) => b.is_remote);
-  const published = headLooksPublished(await headIsPushed(), app.status?.oid ?? null, app.unpushed, hasRemote);
+  const hasRemote = snapshot.branches.some((b) => b.is_remote);
+  const published = headLooksPublished(await headIsPushed(), snapshot.status?.oid ?? null, snapshot.unpushed, hasRemote);
   return !published || ask.confirm(AMEND_PUSHED_QUESTION);
 }
 
@@ -149,11 +151,11 @@ export async function applyHunk(patch: string, cached: boolean, reverse: boolean
 // ---- Interrupted operations ----
 
 export async function continueOperation(): Promise<void> {
-  const op = app.opState;
+  const op = snapshot.opState;
   const p = repoPath();
   if (!op || !p) return;
   const label = opLabel(op.kind);
-  const n = app.status?.conflicts.length ?? 0;
+  const n = snapshot.status?.conflicts.length ?? 0;
   if (n > 0) {
     notify('error', `Still ${n} conflicted file(s) to resolve and stage before the ${label} can continue.`);
     return;
@@ -164,7 +166,7 @@ export async function continueOperation(): Promise<void> {
 }
 
 export async function abortOperation(): Promise<void> {
-  const op = app.opState;
+  const op = snapshot.opState;
   const p = repoPath();
   if (!op || !p) return;
   const label = opLabel(op.kind);
@@ -178,7 +180,7 @@ export async function abortOperation(): Promise<void> {
 }
 
 export async function skipOperation(): Promise<void> {
-  const op = app.opState;
+  const op = snapshot.opState;
   const p = repoPath();
   if (!op || !p) return;
   const label = opLabel(op.kind);
@@ -196,26 +198,24 @@ export async function skipOperation(): Promise<void> {
 export async function switchBranch(name: string): Promise<void> {
   const p = repoPath();
   if (!p) return;
-  app.busy = true;
+  activity.busy = true;
   try {
     await api.switchBranch(p, name);
   } catch (e) {
     const message = asGitError(e).message;
     const files = blockedSwitchFiles(message);
-    app.busy = false;
-    if (files) app.switchConflict = { branch: name, files, untracked: blockedByUntracked(message) };
+    activity.busy = false;
+    if (files) changes.switchConflict = { branch: name, files, untracked: blockedByUntracked(message) };
     else notify('error', message);
     return;
   }
-  app.busy = false;
-  app.selectedBranch = null;
+  activity.busy = false;
+  nav.selectedBranch = null;
   await refresh();
 }
 
-hooks.switchBranch = switchBranch;
-
 export function cancelSwitchConflict(): void {
-  app.switchConflict = null;
+  changes.switchConflict = null;
 }
 
 const newestStash = async (p: string) => (await api.listStashes(p))[0] ?? null;
@@ -225,10 +225,10 @@ const newestStash = async (p: string) => (await api.listStashes(p))[0] ?? null;
  * the work is not left in a stash nobody mentions; a failed pop names the stash and the conflicts.
  */
 export async function switchConflictStash(): Promise<void> {
-  const sc = app.switchConflict;
+  const sc = changes.switchConflict;
   const p = repoPath();
   if (!sc || !p) return;
-  app.switchConflict = null;
+  changes.switchConflict = null;
   const branch = sc.branch;
   await run(async () => {
     const before = await newestStash(p);
@@ -266,10 +266,10 @@ async function popFailure(p: string, branch: string, stash: string): Promise<str
 
 /** Discards exactly the files the dialog listed, then switches normally. */
 export async function switchConflictForce(): Promise<void> {
-  const sc = app.switchConflict;
+  const sc = changes.switchConflict;
   const p = repoPath();
   if (!sc || !p) return;
-  app.switchConflict = null;
+  changes.switchConflict = null;
   const done = await run(async () => {
     const status = await api.getStatus(p);
     const untracked = new Set(status.untracked.map((e) => e.path));

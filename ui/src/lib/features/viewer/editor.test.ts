@@ -3,7 +3,6 @@ import { answerRefresh, fake } from '../../../../test/fake-bridge';
 
 vi.mock('../../platform/bridge', async () => (await import('../../../../test/fake-bridge')).bridge);
 
-import { app, resetAppForTests } from '../../state/app.svelte';
 import { refresh } from '../../state/refresh';
 import {
   adoptDiskText,
@@ -16,16 +15,24 @@ import {
   saveFile,
   setDraft,
 } from './editor';
+import { viewer } from './state.svelte';
+import { nav } from '../../state/repo.svelte';
+import { win } from '../../state/window.svelte';
+import { resetSlicesForTests } from '../../state/slices.svelte';
+import { registerExtensions, resetExtensionsForTests } from '../../state/extensions';
+import { viewerExtensions } from './extensions';
 
 const text = (t: string) => ({ kind: 'text', text: t, data_url: null, mime: null, ext: 'txt', size: t.length, no_final_newline: false });
 
 beforeEach(() => {
   fake.reset();
   answerRefresh();
-  resetAppForTests();
+  resetSlicesForTests();
+  resetExtensionsForTests();
+  registerExtensions(viewerExtensions);
   resetBuffersForTests();
-  app.repos = [{ id: 'r', path: '/w/r', display_name: 'r' }, { id: 's', path: '/w/s', display_name: 's' }];
-  app.activeRepoId = 'r';
+  win.repos = [{ id: 'r', path: '/w/r', display_name: 'r' }, { id: 's', path: '/w/s', display_name: 's' }];
+  win.activeRepoId = 'r';
   fake.handlers.set('write_file', () => null);
 });
 
@@ -65,7 +72,7 @@ describe('editor buffers', () => {
     ensureOpenFile('f.txt');
     adoptDiskText('f.txt', 'in r');
     setDraft('f.txt', 'draft in r');
-    app.activeRepoId = 's';
+    win.activeRepoId = 's';
     expect(isDirty('f.txt')).toBe(false);
     expect(editorDisk('f.txt')).toBeUndefined();
   });
@@ -103,26 +110,26 @@ describe('an open editor across a refresh', () => {
   });
 
   it('keeps the selection of a file staged from the status bar, with its new section', async () => {
-    app.viewerMode = 'file';
-    app.centerView = 'file';
-    app.selected = { kind: 'work', path: 'f.txt', section: 'unstaged' };
+    viewer.viewerMode = 'file';
+    nav.centerView = 'file';
+    nav.selected = { kind: 'work', path: 'f.txt', section: 'unstaged' };
     fake.handlers.set('get_status', () => status(['f.txt']));
     fake.handlers.set('list_tree', () => [{ path: 'f.txt', status: 'M', ignored: false, is_dir: false }]);
     await refresh();
-    expect([app.selected, app.centerView]).toEqual([{ kind: 'work', path: 'f.txt', section: 'staged' }, 'file']);
+    expect([nav.selected, nav.centerView]).toEqual([{ kind: 'work', path: 'f.txt', section: 'staged' }, 'file']);
   });
 
   it('keeps a vanished file open while its tab holds unsaved text, and drops it otherwise', async () => {
-    app.viewerMode = 'file';
-    app.centerView = 'file';
-    app.selected = { kind: 'work', path: 'gone.txt', section: null };
+    viewer.viewerMode = 'file';
+    nav.centerView = 'file';
+    nav.selected = { kind: 'work', path: 'gone.txt', section: null };
     ensureOpenFile('gone.txt');
     adoptDiskText('gone.txt', 'old');
     setDraft('gone.txt', 'unsaved');
     await refresh();
-    expect(app.selected?.path).toBe('gone.txt');
+    expect(nav.selected?.path).toBe('gone.txt');
     setDraft('gone.txt', 'old');
     await refresh();
-    expect([app.selected, app.centerView]).toEqual([null, 'graph']);
+    expect([nav.selected, nav.centerView]).toEqual([null, 'graph']);
   });
 });

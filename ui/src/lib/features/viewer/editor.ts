@@ -2,19 +2,21 @@
 // observable state, so typing never re-renders or re-mounts the editor; a tab's `draft` is the
 // observable mirror that drives the unsaved dot and the close guard. Buffers are keyed by the
 // repository a tab was opened in, so a tab never reads or saves in another repository.
-import { app, activeRepo } from '../../state/app.svelte';
 import { api } from '../../platform/api';
 import { formatText, canFormat } from './format';
-import { hooks } from '../../state/hooks';
 import { refresh } from '../../state/refresh';
-import { notify, run } from '../../state/runners';
+import { notify, run } from '../../state/runners.svelte';
 import type { OpenFile, Repo } from '../../platform/types';
+import { viewer } from './state.svelte';
+import { snapshot } from '../../state/repo.svelte';
+import { settings } from '../../state/settings.svelte';
+import { activeRepo, win } from '../../state/window.svelte';
 
 const buffers = new Map<string, string>();
 const disks = new Map<string, string>();
 
 const keyOf = (repoId: string | null, path: string) => `${repoId ?? ''}\u0000${path}`;
-const activeKey = (path: string) => keyOf(app.activeRepoId, path);
+const activeKey = (path: string) => keyOf(win.activeRepoId, path);
 export const baseName = (path: string) => path.slice(path.lastIndexOf('/') + 1);
 
 /** The ask of the save's on-disk check; tests replace it. */
@@ -23,16 +25,16 @@ export const editorAsk = {
 };
 
 export function openFileFor(path: string): OpenFile | undefined {
-  return app.openFiles.find((f) => f.path === path && (f.repoId ?? app.activeRepoId) === app.activeRepoId);
+  return viewer.openFiles.find((f) => f.path === path && (f.repoId ?? win.activeRepoId) === win.activeRepoId);
 }
 
 export function ensureOpenFile(path: string): void {
-  if (!openFileFor(path)) app.openFiles.push({ path, draft: null, gotoLine: null, repoId: app.activeRepoId });
-  app.activeFile = path;
+  if (!openFileFor(path)) viewer.openFiles.push({ path, draft: null, gotoLine: null, repoId: win.activeRepoId });
+  viewer.activeFile = path;
 }
 
 export const isDirty = (path: string) => (openFileFor(path)?.draft ?? null) !== null;
-export const anyDirty = () => app.openFiles.some((f) => f.draft !== null);
+export const anyDirty = () => viewer.openFiles.some((f) => f.draft !== null);
 
 export const editorBuffer = (path: string) => buffers.get(activeKey(path));
 export const editorDisk = (path: string) => disks.get(activeKey(path));
@@ -80,8 +82,8 @@ export function takeGotoLine(path: string): number | null {
 }
 
 function tabRepo(path: string): Repo | null {
-  const id = openFileFor(path)?.repoId ?? app.activeRepoId;
-  return app.repos.find((r) => r.id === id) ?? null;
+  const id = openFileFor(path)?.repoId ?? win.activeRepoId;
+  return win.repos.find((r) => r.id === id) ?? null;
 }
 
 export function changedOnDiskQuestion(name: string): string {
@@ -114,8 +116,8 @@ export async function saveFile(path: string, text: string): Promise<boolean> {
 export async function saveFromEditor(path: string, text: string, replace: (t: string) => void): Promise<void> {
   let out = text;
   const ext = path.includes('.') ? path.slice(path.lastIndexOf('.') + 1) : '';
-  if (app.formatOnSave && canFormat(ext)) {
-    const r = formatText(text, ext, { indentWidth: app.indentWidth, useSpaces: app.indentSpaces });
+  if (settings.format_on_save && canFormat(ext)) {
+    const r = formatText(text, ext, { indentWidth: settings.indent_width, useSpaces: settings.indent_spaces });
     if (r.changed) {
       out = r.text;
       replace(out);
@@ -128,13 +130,13 @@ export function revertDraft(path: string): void {
   const disk = editorDisk(path);
   if (!isDirty(path) || disk === undefined) return;
   setDraft(path, disk);
-  app.editorReload = { path, n: app.editorReload.n + 1 };
+  viewer.editorReload = { path, n: viewer.editorReload.n + 1 };
   notify('info', `Reverted unsaved edits to ${baseName(path)}`);
 }
 
 export async function saveAllFiles(): Promise<void> {
   const repo = activeRepo();
-  const dirty = app.openFiles.filter((f) => f.draft !== null && (f.repoId ?? app.activeRepoId) === app.activeRepoId);
+  const dirty = viewer.openFiles.filter((f) => f.draft !== null && (f.repoId ?? win.activeRepoId) === win.activeRepoId);
   if (!repo || dirty.length === 0) return;
   let saved = 0;
   await run(async () => {
@@ -150,8 +152,10 @@ export async function saveAllFiles(): Promise<void> {
   if (saved === dirty.length) notify('info', `Saved ${saved} ${saved === 1 ? 'file' : 'files'}`);
 }
 
-hooks.dirtyFiles = () => app.openFiles.filter((f) => f.draft !== null).map((f) => f.path);
-hooks.saveAllFiles = saveAllFiles;
+/** Repo-relative paths of tabs holding unsaved text, in every repository. */
+export function dirtyFiles(): string[] {
+  return viewer.openFiles.filter((f) => f.draft !== null).map((f) => f.path);
+}
 
 /** Tests start from empty buffers. */
 export function resetBuffersForTests(): void {
@@ -160,14 +164,14 @@ export function resetBuffersForTests(): void {
 }
 
 export function canRestoreFromGit(path: string): boolean {
-  return app.tree.some((f) => f.path === path && f.status !== 'clean');
+  return snapshot.tree.some((f) => f.path === path && f.status !== 'clean');
 }
 
 /** Rewrites a file and its index entry from HEAD (or deletes a never-committed one) after asking. */
 export async function restoreFromGit(path: string): Promise<void> {
   const repo = activeRepo();
   if (!repo) return;
-  const committed = app.tree.some((f) => f.path === path && f.status !== '?');
+  const committed = snapshot.tree.some((f) => f.path === path && f.status !== '?');
   const paragraphs = [
     committed
       ? `Discard all changes to ${path}?`
@@ -182,12 +186,12 @@ export async function restoreFromGit(path: string): Promise<void> {
   const tab = openFileFor(path);
   if (tab) tab.draft = null;
   if (outcome.action === 'removed') {
-    app.openFiles = app.openFiles.filter((f) => !(f.path === path || f.path.startsWith(`${path}/`)));
+    viewer.openFiles = viewer.openFiles.filter((f) => !(f.path === path || f.path.startsWith(`${path}/`)));
     await refresh();
     notify('info', `Removed ${path}`);
     return;
   }
   await refresh();
-  app.editorReload = { path, n: app.editorReload.n + 1 };
+  viewer.editorReload = { path, n: viewer.editorReload.n + 1 };
   notify('info', `Restored ${baseName(path)} from the last commit`);
 }

@@ -1,8 +1,16 @@
 // Every action runs under the busy flag and reports its outcome as a toast.
-import { app } from './app.svelte';
 import { asGitError } from '../platform/api';
-import { hooks } from './hooks';
-import type { PromptOptions } from '../platform/types';
+import { extensions } from './extensions';
+import { windowSlice } from './slices.svelte';
+import type { PromptOptions, PromptState, Toast } from '../platform/types';
+
+/** What the window is doing: the busy flag, the named action under way, the toast, the prompt. */
+export const activity = windowSlice(() => ({
+  busy: false,
+  busyAction: null as string | null,
+  toast: null as Toast | null,
+  prompt: null as PromptState | null,
+}));
 
 export const ERROR_TOAST_MS = 8000;
 export const INFO_TOAST_MS = 4500;
@@ -15,55 +23,55 @@ let toastSerial = 0;
 export function notify(kind: 'info' | 'error', text: string): void {
   const shown = text && text.trim() ? text : kind === 'error' ? BLANK_ERROR : BLANK_INFO;
   clearTimeout(toastTimer);
-  app.toast = { kind, text: shown, serial: ++toastSerial };
-  toastTimer = setTimeout(() => (app.toast = null), kind === 'error' ? ERROR_TOAST_MS : INFO_TOAST_MS);
+  activity.toast = { kind, text: shown, serial: ++toastSerial };
+  toastTimer = setTimeout(() => (activity.toast = null), kind === 'error' ? ERROR_TOAST_MS : INFO_TOAST_MS);
 }
 
 export function dismissToast(): void {
   clearTimeout(toastTimer);
   toastTimer = undefined;
-  app.toast = null;
+  activity.toast = null;
 }
 
 export async function run<T>(action: () => Promise<T>): Promise<T | null> {
-  app.busy = true;
+  activity.busy = true;
   try {
     return await action();
   } catch (e) {
     notify('error', asGitError(e).message);
     return null;
   } finally {
-    app.busy = false;
+    activity.busy = false;
   }
 }
 
 export async function runAction<T>(name: string, action: () => Promise<T>): Promise<T | null> {
-  app.busyAction = name;
+  activity.busyAction = name;
   try {
     return await run(action);
   } finally {
-    app.busyAction = null;
+    activity.busyAction = null;
   }
 }
 
 export async function runNet<T>(name: string, action: () => Promise<T>): Promise<T | null> {
-  app.busyAction = name;
-  app.busy = true;
+  activity.busyAction = name;
+  activity.busy = true;
   try {
     return await action();
   } catch (e) {
     const err = asGitError(e);
     let offered = false;
     try {
-      offered = await hooks.offerAccountFix(err, name);
+      offered = await extensions.offerAccountFix(err, name);
     } catch {
       offered = false;
     }
     if (!offered) notify('error', err.message);
     return null;
   } finally {
-    app.busy = false;
-    app.busyAction = null;
+    activity.busy = false;
+    activity.busyAction = null;
   }
 }
 
@@ -73,7 +81,7 @@ let promptSerial = 0;
 /** Opens the in-app text prompt; an already open prompt is first answered with none. */
 export function uiPrompt(opts: PromptOptions): Promise<string | null> {
   resolvePrompt(null);
-  app.prompt = {
+  activity.prompt = {
     title: opts.title,
     label: opts.label ?? null,
     value: opts.value ?? '',
@@ -88,6 +96,6 @@ export function uiPrompt(opts: PromptOptions): Promise<string | null> {
 export function resolvePrompt(value: string | null): void {
   const answer = pendingAnswer;
   pendingAnswer = undefined;
-  app.prompt = null;
+  activity.prompt = null;
   answer?.(value);
 }

@@ -1,0 +1,33 @@
+// The window's state is a set of slices, each owned by one area and built from its own `initial()`.
+// A repository slice describes what the window shows of the active repository: activating or
+// removing a repository puts every such slice back to its initial values by one call.
+type Reset = () => void;
+
+const repoResets: Reset[] = [];
+const allResets: Reset[] = [];
+
+function slice<T extends object>(initial: () => T, resets: Reset[][]): T {
+  const state = $state(initial());
+  const reset = () => void Object.assign(state, initial());
+  for (const list of resets) list.push(reset);
+  return state;
+}
+
+/** State of the window as a whole (repositories, settings, panes), kept across repositories. */
+export function windowSlice<T extends object>(initial: () => T): T {
+  return slice(initial, [allResets]);
+}
+
+/** State of the active repository's view, reset when another repository becomes active. */
+export function repoSlice<T extends object>(initial: () => T): T {
+  return slice(initial, [repoResets, allResets]);
+}
+
+export function resetRepoSlices(): void {
+  for (const reset of repoResets) reset();
+}
+
+/** Tests start every case from a fresh window. */
+export function resetSlicesForTests(): void {
+  for (const reset of allResets) reset();
+}
