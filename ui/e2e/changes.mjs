@@ -26,20 +26,18 @@ async function waitForCount(page, id, n) {
   );
 }
 
-/** Answers the next confirmation, checking its text starts as expected. */
-function confirmNext(page, startsWith, accept = true) {
-  const seen = new Promise((resolve, reject) => {
-    page.once('dialog', async (d) => {
-      try {
-        assert.ok(d.message().startsWith(startsWith), `dialog: ${d.message()}`);
-        resolve(d.message());
-      } catch (e) {
-        reject(e);
-      }
-      await (accept ? d.accept() : d.dismiss());
-    });
-  });
-  return seen;
+/** Answers the next in-app confirmation, checking its text starts as expected and its answer is
+ * marked destructive. */
+async function confirmNext(page, startsWith, accept = true) {
+  const dialog = page.getByRole('alertdialog');
+  await dialog.waitFor();
+  const message = (await dialog.locator('p').allTextContents()).join('\n\n');
+  assert.ok(message.startsWith(startsWith), `dialog: ${message}`);
+  const ok = dialog.getByRole('button', { name: 'OK' });
+  assert.equal(await ok.getAttribute('data-tone'), 'danger');
+  await (accept ? ok.click() : dialog.getByRole('button', { name: 'Cancel' }).click());
+  await dialog.waitFor({ state: 'detached' });
+  return message;
 }
 
 async function openWith(page, url, repo) {

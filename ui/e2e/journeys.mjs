@@ -49,6 +49,35 @@ export const journeys = {
     assert.equal(store.ui.last_active_repo_id, store.repos[0].id);
   },
 
+  async 'dialog-stack'({ page, url, shot }) {
+    await open(page, url);
+    const opener = page.getByRole('button', { name: 'Clone from URL…' });
+    await opener.click();
+    const clone = page.getByRole('dialog', { name: 'Clone a repository' });
+    const choose = clone.getByRole('button', { name: 'Choose…' });
+    const picker = page.getByRole('dialog', { name: 'Choose where to clone' });
+    const focusedIn = (loc) => loc.evaluate((el) => el.contains(document.activeElement));
+    // Escape and a backdrop click each close only the top dialog; the focus goes back where it was.
+    for (const dismiss of [() => page.keyboard.press('Escape'), () => page.mouse.click(6, 6)]) {
+      await choose.click();
+      await picker.waitFor();
+      assert.ok(await focusedIn(picker), 'the prompt takes the focus');
+      await dismiss();
+      await picker.waitFor({ state: 'detached' });
+      assert.ok(await clone.isVisible(), 'the dialog below stays');
+      assert.ok(await focusedIn(choose), 'the focus returns to Choose…');
+    }
+    await choose.click();
+    await picker.waitFor();
+    await shot('two');
+    await page.keyboard.press('Escape');
+    for (let i = 0; i < 5; i++) await page.keyboard.press('Tab');
+    assert.ok(await focusedIn(clone), 'Tab stays inside the top dialog');
+    await page.keyboard.press('Escape');
+    await clone.waitFor({ state: 'detached' });
+    assert.ok(await focusedIn(opener), 'the focus returns to the opener');
+  },
+
   async 'theme-nord'({ page, url, makeRepo }) {
     await open(page, url);
     await addRepo(page, makeRepo('alpha'));

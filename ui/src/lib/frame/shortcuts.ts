@@ -1,7 +1,8 @@
 // Window-wide keyboard shortcuts and the questions of the close and quit guards.
 import { extensions } from '../state/extensions';
 import { showSidebar, toggleFocusMode, toggleNav, toggleRight } from '../state/layout.svelte';
-import { dialogs, isMac } from '../ui/ui.svelte';
+import { isMac } from '../ui/ui.svelte';
+import { openPreferences } from './dialogs';
 
 function fileNames(paths: string[]): string {
   return paths.map((p) => p.split('/').pop() || p).join(', ');
@@ -43,7 +44,7 @@ export function shortcutFor(e: Keys, mac = isMac): (() => void) | null {
     case 'Digit3':
       return !shift && !alt ? () => showSidebar('search') : null;
     case 'Comma':
-      return !shift && !alt ? () => (dialogs.prefs = true) : null;
+      return !shift && !alt ? openPreferences : null;
     default:
       return null;
   }

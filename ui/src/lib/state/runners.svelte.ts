@@ -2,6 +2,8 @@
 import { asGitError } from '../platform/api';
 import { extensions } from './extensions';
 import { windowSlice } from './slices.svelte';
+import { closeDialogsOf, openDialog } from '../ui/dialogs.svelte';
+import PromptDialog from '../ui/PromptDialog.svelte';
 import type { PromptOptions, PromptState, Toast } from '../platform/types';
 
 /** What the window is doing: the busy flag, the named action under way, the toast, the prompt. */
@@ -75,13 +77,12 @@ export async function runNet<T>(name: string, action: () => Promise<T>): Promise
   }
 }
 
-let pendingAnswer: ((value: string | null) => void) | undefined;
 let promptSerial = 0;
 
 /** Opens the in-app text prompt; an already open prompt is first answered with none. */
 export function uiPrompt(opts: PromptOptions): Promise<string | null> {
   resolvePrompt(null);
-  activity.prompt = {
+  const prompt: PromptState = {
     title: opts.title,
     label: opts.label ?? null,
     value: opts.value ?? '',
@@ -90,12 +91,14 @@ export function uiPrompt(opts: PromptOptions): Promise<string | null> {
     allowEmpty: opts.allowEmpty ?? false,
     serial: ++promptSerial,
   };
-  return new Promise((resolve) => (pendingAnswer = resolve));
+  activity.prompt = prompt;
+  return openDialog(PromptDialog, { prompt }).then((answer) => {
+    if (activity.prompt?.serial === prompt.serial) activity.prompt = null;
+    return typeof answer === 'string' ? answer : null;
+  });
 }
 
 export function resolvePrompt(value: string | null): void {
-  const answer = pendingAnswer;
-  pendingAnswer = undefined;
   activity.prompt = null;
-  answer?.(value);
+  closeDialogsOf(PromptDialog, value);
 }

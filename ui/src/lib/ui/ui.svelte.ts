@@ -1,6 +1,4 @@
-// Window-wide view state of the frame that no persisted record holds: which dialogs are open and
-// the one context menu.
-export const dialogs = $state({ prefs: false, clone: false });
+// The one context menu, popover placement and the names of keys.
 
 export interface MenuItem {
   label?: string;

@@ -73,7 +73,7 @@ describe('amend', () => {
     snapshot.branches = [{ name: 'origin/main', oid: 'x', upstream: null, track: null, is_remote: true, committed: 0 }];
     snapshot.unpushed = unpushed as string[];
     fake.handlers.set('head_is_pushed', () => pushed);
-    const confirm = vi.spyOn(ask, 'confirm').mockReturnValue(false);
+    const confirm = vi.spyOn(ask, 'confirm').mockResolvedValue(false);
     expect(await mayAmend()).toBe(!asks);
     expect(confirm).toHaveBeenCalledTimes(asks ? 1 : 0);
   });

@@ -6,15 +6,18 @@ import { blockedByUntracked, blockedSwitchFiles, entriesBeneath, groupsOf, headL
 import { refresh } from '../../state/refresh';
 import { notify, run, runAction, runNet, activity } from '../../state/runners.svelte';
 import { opLabel } from '../../state/sync';
-import type { Section } from '../../platform/types';
+import type { Section, SwitchConflict } from '../../platform/types';
+import { askConfirm } from '../../ui/ask';
+import { closeDialogsOf, openDialog } from '../../ui/dialogs.svelte';
+import SwitchConflictDialog from './SwitchConflictDialog.svelte';
 import { changes } from './state.svelte';
 import { viewer } from '../viewer';
 import { nav, snapshot } from '../../state/repo.svelte';
 import { activeRepo } from '../../state/window.svelte';
 
-/** The OK/Cancel question; tests replace it. */
+/** The OK/Cancel question, in the window's own dialog; tests replace it. */
 export const ask = {
-  confirm: (question: string): boolean => typeof window !== 'undefined' && window.confirm(question),
+  confirm: (question: string, danger = true): Promise<boolean> => askConfirm(question, { danger }),
 };
 
 function repoPath(): string | null {
@@ -49,7 +52,7 @@ export function discardQuestion(path: string, section: Section): string {
 }
 
 export async function confirmDiscard(path: string, section: Section): Promise<void> {
-  if (ask.confirm(discardQuestion(path, section))) await discard(path, section === 'untracked');
+  if (await ask.confirm(discardQuestion(path, section))) await discard(path, section === 'untracked');
 }
 
 export async function stageIgnored(path: string): Promise<void> {
@@ -59,7 +62,7 @@ export async function stageIgnored(path: string): Promise<void> {
     `Adding it will commit ${name} to the repository, overriding that rule. ` +
     'Files are often ignored because they contain local settings or secrets — ' +
     'check its contents first.\n\nAdd it anyway?';
-  if (!ask.confirm(q)) return;
+  if (!(await ask.confirm(q, false))) return;
   if (await stage(path, true)) notify('info', `Added ${name} (overriding .gitignore)`);
 }
 
@@ -103,7 +106,7 @@ export async function discardAll(): Promise<void> {
   const q =
     `Discard ALL ${plural(n, 'change')} in the working tree?\n\n` +
     'This resets tracked files to HEAD and deletes untracked files. It cannot be undone.';
-  if (!ask.confirm(q)) return;
+  if (!(await ask.confirm(q))) return;
   const done = await run(async () => (await api.discardAll(p), true));
   if (done) notify('info', 'Discarded all changes');
   await refresh();
@@ -136,7 +139,7 @@ export const AMEND_PUSHED_QUESTION =
 export async function mayAmend(): Promise<boolean> {
   const hasRemote = snapshot.branches.some((b) => b.is_remote);
   const published = headLooksPublished(await headIsPushed(), snapshot.status?.oid ?? null, snapshot.unpushed, hasRemote);
-  return !published || ask.confirm(AMEND_PUSHED_QUESTION);
+  return !published || (await ask.confirm(AMEND_PUSHED_QUESTION));
 }
 
 /** Applies a partial patch; refreshes only when git took it. */
@@ -173,7 +176,7 @@ export async function abortOperation(): Promise<void> {
   const q =
     `Abort the ${label}?\n\nThe repository goes back to where it was before the ${label} started. ` +
     "Any conflict resolutions you've made will be lost.";
-  if (!ask.confirm(q)) return;
+  if (!(await ask.confirm(q))) return;
   const out = await runNet('abort', () => api.abortOperation(p, op.kind));
   if (out !== null) notify('info', `Aborted the ${label}`);
   await refresh();
@@ -187,7 +190,7 @@ export async function skipOperation(): Promise<void> {
   const q =
     "Skip this commit?\n\nThe commit that's currently stuck will be dropped from the " +
     `${label} and its changes will not be applied.`;
-  if (!ask.confirm(q)) return;
+  if (!(await ask.confirm(q))) return;
   const out = await runNet('skip', () => api.skipOperation(p, op.kind));
   if (out !== null) notify('info', `Skipped a commit in the ${label}`);
   await refresh();
@@ -205,7 +208,7 @@ export async function switchBranch(name: string): Promise<void> {
     const message = asGitError(e).message;
     const files = blockedSwitchFiles(message);
     activity.busy = false;
-    if (files) changes.switchConflict = { branch: name, files, untracked: blockedByUntracked(message) };
+    if (files) setSwitchConflict({ branch: name, files, untracked: blockedByUntracked(message) });
     else notify('error', message);
     return;
   }
@@ -214,8 +217,21 @@ export async function switchBranch(name: string): Promise<void> {
   await refresh();
 }
 
+let conflictShown = 0;
+
+/** Shows the dialog for a blocked switch, or closes it; dismissing the dialog cancels the switch. */
+function setSwitchConflict(conflict: SwitchConflict | null): void {
+  const shown = ++conflictShown;
+  closeDialogsOf(SwitchConflictDialog);
+  changes.switchConflict = conflict;
+  if (!conflict) return;
+  void openDialog(SwitchConflictDialog, {}).then(() => {
+    if (shown === conflictShown) changes.switchConflict = null;
+  });
+}
+
 export function cancelSwitchConflict(): void {
-  changes.switchConflict = null;
+  setSwitchConflict(null);
 }
 
 const newestStash = async (p: string) => (await api.listStashes(p))[0] ?? null;
@@ -228,7 +244,7 @@ export async function switchConflictStash(): Promise<void> {
   const sc = changes.switchConflict;
   const p = repoPath();
   if (!sc || !p) return;
-  changes.switchConflict = null;
+  setSwitchConflict(null);
   const branch = sc.branch;
   await run(async () => {
     const before = await newestStash(p);
@@ -269,7 +285,7 @@ export async function switchConflictForce(): Promise<void> {
   const sc = changes.switchConflict;
   const p = repoPath();
   if (!sc || !p) return;
-  changes.switchConflict = null;
+  setSwitchConflict(null);
   const done = await run(async () => {
     const status = await api.getStatus(p);
     const untracked = new Set(status.untracked.map((e) => e.path));

@@ -85,7 +85,7 @@ describe('saving', () => {
     setDraft('f.txt', 'mine');
     adoptDiskText('f.txt', 'pulled'); // the viewer mounts again after a pull
     fake.handlers.set('get_file_content', () => text('pulled'));
-    const confirm = vi.spyOn(editorAsk, 'confirm').mockReturnValue(false);
+    const confirm = vi.spyOn(editorAsk, 'confirm').mockResolvedValue(false);
     expect(await saveFile('f.txt', 'mine')).toBe(false);
     expect(confirm.mock.calls[0][0]).toMatch(/^f.txt has changed on disk since you opened it/);
     expect(fake.calls.some((c) => c.cmd === 'write_file')).toBe(false);

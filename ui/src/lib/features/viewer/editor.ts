@@ -8,6 +8,7 @@ import { refresh } from '../../state/refresh';
 import { notify, run } from '../../state/runners.svelte';
 import type { OpenFile, Repo } from '../../platform/types';
 import { viewer } from './state.svelte';
+import { askConfirm } from '../../ui/ask';
 import { snapshot } from '../../state/repo.svelte';
 import { settings } from '../../state/settings.svelte';
 import { activeRepo, win } from '../../state/window.svelte';
@@ -21,7 +22,7 @@ export const baseName = (path: string) => path.slice(path.lastIndexOf('/') + 1);
 
 /** The ask of the save's on-disk check; tests replace it. */
 export const editorAsk = {
-  confirm: (question: string): boolean => typeof window !== 'undefined' && window.confirm(question),
+  confirm: (question: string): Promise<boolean> => askConfirm(question, { danger: true }),
 };
 
 export function openFileFor(path: string): OpenFile | undefined {
@@ -100,7 +101,7 @@ export async function saveFile(path: string, text: string): Promise<boolean> {
   const disk = editorDisk(path);
   if (disk !== undefined) {
     const now = await api.getFileContent(repo.path, path).catch(() => null);
-    if (now?.kind === 'text' && now.text !== null && now.text !== disk && !editorAsk.confirm(changedOnDiskQuestion(baseName(path)))) {
+    if (now?.kind === 'text' && now.text !== null && now.text !== disk && !(await editorAsk.confirm(changedOnDiskQuestion(baseName(path))))) {
       return false;
     }
   }
@@ -179,7 +180,7 @@ export async function restoreFromGit(path: string): Promise<void> {
   ];
   if (isDirty(path)) paragraphs.push('Unsaved edits in the editor will be discarded too.');
   paragraphs.push('This cannot be undone.');
-  if (!editorAsk.confirm(paragraphs.join('\n\n'))) return;
+  if (!(await editorAsk.confirm(paragraphs.join('\n\n')))) return;
   const outcome = await run(() => api.restorePath(repo.path, path));
   if (!outcome) return;
   forgetBuffer(path);
