@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/bench_support.hpp"
-#include "core/bridge/command_table.hpp"
+#include "core/registry/registry.hpp"
 
 namespace fs = std::filesystem;
 using namespace vm;

@@ -14,7 +14,7 @@
 #include <sys/resource.h>
 
 #include "bench/bench_support.hpp"
-#include "core/bridge/command_table.hpp"
+#include "core/registry/registry.hpp"
 #include "core/files/search.hpp"
 
 namespace fs = std::filesystem;

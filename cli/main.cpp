@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "core/bridge/command_table.hpp"
+#include "core/registry/registry.hpp"
 
 using namespace vm;
 

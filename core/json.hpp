@@ -1,5 +1,6 @@
 #pragma once
 // Records keep the member order they are written in, so every JSON value of the core is ordered.
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -12,4 +13,6 @@ using Json = nlohmann::ordered_json;
 inline std::string wire_text(const Json& v) {
     return v.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
+
+inline Json optional_json(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/bridge/command_table.hpp"
+#include "core/registry/registry.hpp"
 
 namespace vm::shell {
 

@@ -6,6 +6,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -71,27 +73,27 @@ private:
     std::vector<Command> commands_;
 };
 
-// Helpers for handlers: a result with "none" answers null.
-inline Result<Json> none(const Status& s) {
-    if (!s) return fail(s.error());
-    return Json(nullptr);
+// A handler's value as sent: a record by its to_json (member, or a free one that takes the value
+// over), lists and optionals element by element, plain values as they are.
+template <class T>
+Json answer_json(T&& v) {
+    using V = std::remove_cvref_t<T>;
+    if constexpr (requires { to_json(std::forward<T>(v)); }) return to_json(std::forward<T>(v));
+    else if constexpr (requires { v.to_json(); }) return v.to_json();
+    else if constexpr (requires { typename V::value_type; v.has_value(); *v; }) return v ? answer_json(*v) : Json(nullptr);
+    else if constexpr (requires { typename V::value_type; v.begin(); } && !std::is_convertible_v<V, std::string_view>) {
+        Json list = Json::array();
+        for (auto& item : v) list.push_back(answer_json(item));
+        return list;
+    } else return Json(std::forward<T>(v));
 }
 
-// The main-thread commands are the window shell's; the CLI supplies its own.
-struct MainCommands {
-    MainHandler open_repo_window;
-    MainHandler reveal_path;
-    MainHandler open_path;
-};
-
-// All 78 commands, registered in table order (core/registry).
-CommandTable make_command_table(MainCommands main);
-
-// Registration of each command group (one per area of the core).
-void register_repo_commands(CommandTable& t);     // add_repo, clone_repo, init_repo
-void register_working_commands(CommandTable& t);  // status, diff, stage, commit
-void register_files_commands(CommandTable& t);    // file operations, tree, content, search
-void register_history_commands(CommandTable& t);  // log, refs, stashes, operations, remote sync
-void register_hosting_commands(CommandTable& t);  // gh: provider, accounts, pull requests
+// A command's result as the table answers it; a Status answers null.
+template <class T>
+Result<Json> to_answer(Result<T>&& r) {
+    if (!r) return fail(std::move(r.error()));
+    if constexpr (std::is_void_v<T>) return Json(nullptr);
+    else return answer_json(std::move(*r));
+}
 
 } // namespace vm

@@ -42,7 +42,7 @@ bool is_utf8(std::string_view bytes) { return lossy_utf8(bytes) == bytes; }
 // The lower-case extension of the path's last name; empty for none, for a leading dot only, and for
 // one that is not UTF-8.
 std::string extension_of(std::string_view rel) {
-    const auto names = files::path_names(rel);
+    const auto names = path_names(rel);
     if (names.empty()) return {};
     const std::filesystem::path name(names.back());
     if (!name.has_extension()) return {};

@@ -7,15 +7,14 @@
 #include <cerrno>
 #include <vector>
 
-#include "core/files/guard.hpp"
 #include "core/files/support.hpp"
+#include "core/git/guard.hpp"
 #include "core/git/paths.hpp"
 #include "core/git/text.hpp"
 
 namespace vm {
 
 namespace fs = std::filesystem;
-using files::entry_exists;
 using files::system_failure;
 
 namespace {
@@ -70,8 +69,8 @@ Status copy_folder(const fs::path& from, const fs::path& to, CopyJob& job) {
     const fs::path real = fs::canonical(from, ec);
     if (ec) return fail(system_failure(ec));
     // A followed link back to a folder being copied, or into the copy, would never end.
-    const bool loops = std::ranges::any_of(job.open, [&](const fs::path& f) { return files::lies_within(f, real); });
-    if (loops || files::lies_within(real, job.destination))
+    const bool loops = std::ranges::any_of(job.open, [&](const fs::path& f) { return lies_within(f, real); });
+    if (loops || lies_within(real, job.destination))
         return fail(GitError::parse("refusing to copy a folder into itself"));
     if (auto made = make_folders(to); !made) return made;
 
@@ -109,7 +108,7 @@ Status copy_entry(const fs::path& from, const fs::path& to) {
 class CopyNames {
 public:
     explicit CopyNames(std::string_view rel) {
-        const auto names = files::path_names(rel);
+        const auto names = path_names(rel);
         for (std::size_t i = 0; i + 1 < names.size(); ++i) parent_.append(names[i]).append("/");
         const fs::path name(names.back()); // the guard has refused a path without a name
         stem_ = name.stem().string();

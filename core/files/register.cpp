@@ -1,4 +1,4 @@
-#include "core/bridge/command_table.hpp"
+#include "core/registry/registry.hpp"
 #include "core/files/content.hpp"
 #include "core/files/file_ops.hpp"
 #include "core/files/search.hpp"
@@ -6,51 +6,35 @@
 
 namespace vm {
 
-namespace {
-
-template <class T>
-Result<Json> as_json(const Result<T>& r) {
-    if (!r) return fail(r.error());
-    if constexpr (requires { r->to_json(); }) return r->to_json();
-    else return Json(*r);
-}
-
-Result<Json> tree_json(Result<std::vector<TreeFile>>&& r) {
-    if (!r) return fail(r.error());
-    return to_json(std::move(*r));
-}
-
-} // namespace
-
 void register_files_commands(CommandTable& t) {
     const Param repo{"repoPath", ParamKind::Text};
     const Param path{"path", ParamKind::Text};
-    t.add("list_tree", {repo}, [](Runner& git, const Args& a) { return tree_json(list_tree(git, a.text("repoPath"))); });
+    t.add("list_tree", {repo}, [](Runner& git, const Args& a) { return to_answer(list_tree(git, a.text("repoPath"))); });
     t.add("get_file_content", {repo, path}, [](Runner& git, const Args& a) {
-        return as_json(get_file_content(git, a.text("repoPath"), a.text("path")));
+        return to_answer(get_file_content(git, a.text("repoPath"), a.text("path")));
     });
     t.add("write_file", {repo, path, {"content", ParamKind::Text}}, [](Runner& git, const Args& a) {
-        return none(write_file(git, a.text("repoPath"), a.text("path"), a.text("content")));
+        return to_answer(write_file(git, a.text("repoPath"), a.text("path"), a.text("content")));
     });
     t.add("create_file", {repo, path},
-          [](Runner& git, const Args& a) { return none(create_file(git, a.text("repoPath"), a.text("path"))); });
+          [](Runner& git, const Args& a) { return to_answer(create_file(git, a.text("repoPath"), a.text("path"))); });
     t.add("create_dir", {repo, path},
-          [](Runner& git, const Args& a) { return none(create_dir(git, a.text("repoPath"), a.text("path"))); });
+          [](Runner& git, const Args& a) { return to_answer(create_dir(git, a.text("repoPath"), a.text("path"))); });
     t.add("rename_path", {repo, {"from", ParamKind::Text}, {"to", ParamKind::Text}}, [](Runner& git, const Args& a) {
-        return none(rename_path(git, a.text("repoPath"), a.text("from"), a.text("to")));
+        return to_answer(rename_path(git, a.text("repoPath"), a.text("from"), a.text("to")));
     });
     t.add("delete_path", {repo, path},
-          [](Runner& git, const Args& a) { return none(delete_path(git, a.text("repoPath"), a.text("path"))); });
+          [](Runner& git, const Args& a) { return to_answer(delete_path(git, a.text("repoPath"), a.text("path"))); });
     t.add("duplicate_path", {repo, path},
-          [](Runner& git, const Args& a) { return as_json(duplicate_path(git, a.text("repoPath"), a.text("path"))); });
+          [](Runner& git, const Args& a) { return to_answer(duplicate_path(git, a.text("repoPath"), a.text("path"))); });
     t.add("restore_path", {repo, path},
-          [](Runner& git, const Args& a) { return as_json(restore_path(git, a.text("repoPath"), a.text("path"))); });
+          [](Runner& git, const Args& a) { return to_answer(restore_path(git, a.text("repoPath"), a.text("path"))); });
     t.add("grep_repo",
           {repo, {"query", ParamKind::Text}, {"caseSensitive", ParamKind::Boolean}, {"regex", ParamKind::Boolean},
            {"wholeWord", ParamKind::Boolean}},
           [](Runner& git, const Args& a) {
               const GrepQuery q{a.text("query"), a.boolean("caseSensitive"), a.boolean("regex"), a.boolean("wholeWord")};
-              return as_json(grep_repo(git, a.text("repoPath"), q));
+              return to_answer(grep_repo(git, a.text("repoPath"), q));
           });
 }
 

@@ -8,8 +8,8 @@
 #include <cerrno>
 
 #include "core/files/file_ops.hpp"
-#include "core/files/guard.hpp"
 #include "core/files/support.hpp"
+#include "core/git/guard.hpp"
 
 namespace vm {
 

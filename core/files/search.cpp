@@ -1,7 +1,5 @@
 #include "core/files/search.hpp"
 
-#include <charconv>
-
 #include "core/git/text.hpp"
 
 namespace vm {
@@ -16,12 +14,6 @@ std::string_view first_chars(std::string_view s, std::size_t max) {
         if (chars++ == max) return s.substr(0, i);
     }
     return s;
-}
-
-bool parse_line_number(std::string_view s, std::uint32_t& n) {
-    if (s.empty()) return false;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-    return ec == std::errc() && end == s.data() + s.size();
 }
 
 } // namespace
@@ -60,8 +52,8 @@ GrepResult parse_grep(std::string_view out) {
         if (path_end == std::string_view::npos) continue;
         const auto number_end = line.find('\0', path_end + 1);
         if (number_end == std::string_view::npos) continue;
-        std::uint32_t number = 0;
-        if (!parse_line_number(line.substr(path_end + 1, number_end - path_end - 1), number)) continue;
+        const auto number = parse_u32(line.substr(path_end + 1, number_end - path_end - 1));
+        if (!number) continue;
 
         const std::string_view path = line.substr(0, path_end);
         if (!any || path != previous_path) ++result.files;
@@ -69,7 +61,7 @@ GrepResult parse_grep(std::string_view out) {
         previous_path = path;
         std::string_view text = line.substr(number_end + 1);
         while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-        result.hits.push_back({std::string(path), number, std::string(first_chars(text, kMaxHitChars))});
+        result.hits.push_back({std::string(path), *number, std::string(first_chars(text, kMaxHitChars))});
     }
     return result;
 }

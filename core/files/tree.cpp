@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "core/git/text.hpp"
 #include "core/working/status.hpp"
 
 namespace vm {
@@ -46,12 +47,8 @@ Marks marks_of(const StatusResult& s) {
 
 template <class F>
 void for_each_item(std::string_view listing, F&& f) {
-    while (!listing.empty()) {
-        const auto at = listing.find('\0');
-        f(listing.substr(0, at));
-        if (at == std::string_view::npos) break;
-        listing.remove_prefix(at + 1);
-    }
+    NulReader items(listing);
+    while (auto item = items.next()) f(*item);
 }
 
 bool by_path(const TreeFile& a, const TreeFile& b) { return a.path < b.path; } // bytes, as git sorts

@@ -8,14 +8,21 @@ namespace vm {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Whether path lies at or below root, compared component by component (/w/ab is not below /w/a).
-bool is_within(const fs::path& path, const fs::path& root) {
-    return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
+bool lies_within(const fs::path& p, const fs::path& base) {
+    return std::mismatch(base.begin(), base.end(), p.begin(), p.end()).first == base.end();
 }
 
-} // namespace
+bool entry_exists(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+std::vector<std::string_view> path_names(std::string_view rel) {
+    std::vector<std::string_view> names;
+    for (auto name : split(rel, '/'))
+        if (!name.empty() && name != ".") names.push_back(name);
+    return names;
+}
 
 Status validate_repo_relative_path(std::string_view rel) {
     if (trim(rel).empty()) return fail(GitError::parse("empty repository path"));
@@ -48,7 +55,7 @@ Result<fs::path> existing_worktree_path(Runner& git, const std::string& repo, st
     std::error_code ec;
     auto path = fs::canonical(*root / fs::path(std::string(rel)), ec);
     if (ec) return fail(GitError::parse("could not resolve repository path: " + ec.message()));
-    if (!is_within(path, *root)) return fail(GitError::parse("refusing to access a path outside the repository"));
+    if (!lies_within(path, *root)) return fail(GitError::parse("refusing to access a path outside the repository"));
     return path;
 }
 

@@ -3,10 +3,20 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/git/runner.hpp"
 
 namespace vm {
+
+// True when `p` is `base` or lies below it, compared name by name (so /w/ab is not below /w/a).
+bool lies_within(const std::filesystem::path& p, const std::filesystem::path& base);
+
+// Whether anything is at `p`, the entry itself: a dangling symbolic link exists.
+bool entry_exists(const std::filesystem::path& p);
+
+// The names of a repo-relative path, without empty and "." segments.
+std::vector<std::string_view> path_names(std::string_view rel);
 
 Status validate_repo_relative_path(std::string_view rel);
 Result<std::filesystem::path> canonical_repo_root(Runner& git, const std::string& repo);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/git/error.hpp"
+#include "core/git/text.hpp"
 
 namespace vm {
 
@@ -65,8 +66,5 @@ GitError map_spawn_error(const SysError& e, unsigned seconds);
 // Login-shell PATH, probed once per process; nullopt when the probe gave none.
 const std::optional<std::string>& user_path();
 std::optional<std::string> resolve_user_path();
-
-// Each invalid UTF-8 sequence becomes U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
 
 } // namespace vm

@@ -1,4 +1,4 @@
-#include "core/git/runner.hpp"
+#include "core/git/text.hpp"
 
 namespace vm {
 
@@ -41,6 +41,15 @@ std::size_t sequence_at(std::string_view s, std::size_t i, bool& ok) {
 }
 
 } // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        bool ok = true;
+        i += sequence_at(bytes, i, ok);
+        if (!ok) return false;
+    }
+    return true;
+}
 
 std::string lossy_utf8(std::string_view bytes) {
     std::string out;

@@ -1,7 +1,6 @@
 #include "core/history/branch.hpp"
 
 #include "core/git/text.hpp"
-#include "core/history/fields.hpp"
 #include "core/history/output.hpp"
 
 namespace vm {

@@ -2,7 +2,6 @@
 
 #include "core/git/paths.hpp"
 #include "core/git/text.hpp"
-#include "core/history/fields.hpp"
 #include "core/history/output.hpp"
 
 namespace vm {

@@ -1,6 +1,6 @@
 #include "core/history/ops.hpp"
 
-#include "core/history/fields.hpp"
+#include "core/git/text.hpp"
 #include "core/history/opstate.hpp"
 #include "core/history/output.hpp"
 

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/git/paths.hpp"
 #include "core/git/text.hpp"
-#include "core/history/fields.hpp"
 
 namespace vm {
 
@@ -32,11 +32,6 @@ OpState rebase_state(const fs::path& dir, const char* step_file, const char* tot
     auto branch = read_marker(dir / "head-name");
     if (branch && branch->starts_with("refs/heads/")) branch->erase(0, 11);
     return OpState{OpKind::Rebase, branch, read_number(dir / step_file), read_number(dir / total_file), true};
-}
-
-bool entry_exists(const fs::path& p) {
-    std::error_code ec;
-    return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
 }
 
 bool is_dir(const fs::path& p) {

@@ -1,4 +1,4 @@
-#include "core/bridge/command_table.hpp"
+#include "core/registry/registry.hpp"
 
 namespace vm {
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "core/git/tempfile.hpp"
-#include "core/working/text.hpp"
+#include "core/git/text.hpp"
 
 namespace vm {
 

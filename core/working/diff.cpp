@@ -9,7 +9,7 @@
 
 #include "core/git/paths.hpp"
 #include "core/working/revision.hpp"
-#include "core/working/text.hpp"
+#include "core/git/text.hpp"
 
 namespace vm {
 

@@ -1,18 +1,15 @@
 #include "core/working/stage.hpp"
 
-#include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <system_error>
 #include <unistd.h>
 
+#include "core/git/guard.hpp"
 #include "core/git/paths.hpp"
 #include "core/git/tempfile.hpp"
-#include "core/working/text.hpp"
+#include "core/git/text.hpp"
 
 namespace vm {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -30,27 +27,13 @@ Status path_command(Runner& git, const std::string& repo_path, Argv args, const 
     return checked(git, repo_path, args);
 }
 
-bool is_within(const fs::path& p, const fs::path& root) {
-    auto [r, q] = std::mismatch(root.begin(), root.end(), p.begin(), p.end());
-    return r == root.end();
-}
-
-// Deletes one untracked file (or link, never what it points to). The parent folder is resolved so a
-// linked folder cannot carry the deletion out of the worktree, and the .git folder is never touched.
+// Deletes one untracked file (or link, never what it points to), through the guard of every write:
+// a linked folder cannot carry the deletion out of the worktree, and .git is never touched.
 Status delete_untracked_file(Runner& git, const std::string& repo_path, const std::string& path) {
-    auto root = canonical_repo_root(git, repo_path);
-    if (!root) return fail(root.error());
-    fs::path file = *root / path;
-    std::error_code ec;
-    fs::path parent = fs::canonical(file.parent_path(), ec);
-    if (ec) return fail(GitError::parse(ec.message()));
-    if (!is_within(parent, *root)) return fail(GitError::parse("refusing to access a path outside the repository"));
-    fs::path target = parent / file.filename();
-    fs::path inside = target.lexically_relative(*root);
-    if (!inside.empty() && *inside.begin() == ".git")
-        return fail(GitError::parse("refusing to change the repository's .git folder"));
+    auto target = writable_worktree_path(git, repo_path, path, LastName::Entry);
+    if (!target) return fail(target.error());
     // unlink, unlike remove, refuses folders, even empty ones.
-    if (::unlink(target.c_str()) != 0)
+    if (::unlink(target->c_str()) != 0)
         return fail(GitError::parse(std::error_code(errno, std::system_category()).message()));
     return {};
 }

@@ -1,8 +1,6 @@
 #include "core/working/status.hpp"
 
-#include <charconv>
-
-#include "core/working/text.hpp"
+#include "core/git/text.hpp"
 
 namespace vm {
 
@@ -22,17 +20,10 @@ bool split_fields(std::string_view text, std::size_t n, std::vector<std::string_
     return parts.size() == n;
 }
 
-std::int64_t parse_count(std::string_view digits) {
-    std::int64_t value = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc{} || end != digits.data() + digits.size()) return 0;
-    return value;
-}
-
 void read_ahead_behind(std::string_view rest, StatusResult& s) {
     for (std::string_view token : split_whitespace(rest)) {
-        if (token.starts_with('+')) s.ahead = parse_count(token.substr(1));
-        else if (token.starts_with('-')) s.behind = parse_count(token.substr(1));
+        if (token.starts_with('+')) s.ahead = parse_decimal<std::int64_t>(token.substr(1), false).value_or(0);
+        else if (token.starts_with('-')) s.behind = parse_decimal<std::int64_t>(token.substr(1), false).value_or(0);
     }
 }
 

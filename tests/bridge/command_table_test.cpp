@@ -35,7 +35,7 @@ protected:
                   });
         table.add("gh_accounts", {}, [](Runner&, const Args&) -> Result<Json> { return Json("accounts"); });
         table.add("fails", {}, [](Runner&, const Args&) -> Result<Json> { return fail(GitError::parse("bad")); });
-        table.add("none_cmd", {}, [](Runner&, const Args&) -> Result<Json> { return none(Status{}); });
+        table.add("none_cmd", {}, [](Runner&, const Args&) -> Result<Json> { return to_answer(Status{}); });
         table.add("throws", {}, [](Runner&, const Args&) -> Result<Json> { throw std::runtime_error("boom"); });
         table.add_main("open_path", {{"path", ParamKind::Text}}, [](const Args& a) -> std::expected<void, std::string> {
             if (a.text("path") == "bad") return std::unexpected(std::string("could not open"));

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "core/files/file_ops.hpp"
-#include "core/files/guard.hpp"
+#include "core/git/guard.hpp"
 #include "tests/files/repo_fixture.hpp"
 
 namespace vm::test {

@@ -1,7 +1,7 @@
 // The file commands as the interface calls them: names, argument keys and kinds, encoded results.
 #include <gtest/gtest.h>
 
-#include "core/bridge/command_table.hpp"
+#include "core/registry/registry.hpp"
 #include "tests/files/repo_fixture.hpp"
 
 namespace vm::test {

@@ -1,7 +1,7 @@
 // The history commands as the bridge sees them: names, argument keys and kinds, JSON answers.
 #include <gtest/gtest.h>
 
-#include "core/bridge/command_table.hpp"
+#include "core/registry/registry.hpp"
 #include "tests/support/fake_runner.hpp"
 
 namespace vm {

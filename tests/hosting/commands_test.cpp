@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/bridge/command_table.hpp"
+#include "core/registry/registry.hpp"
 #include "tests/hosting/fake_gh.hpp"
 #include "tests/support/fake_runner.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/bridge/command_table.hpp"
+#include "core/registry/registry.hpp"
 
 using namespace vm;
 

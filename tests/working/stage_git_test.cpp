@@ -172,7 +172,7 @@ TEST_F(StageGit, DiscardUntrackedNeverLeavesTheWorktreeOrEntersGit) {
     fs::create_directory_symlink(outside.str(), (repo / "out"));
     auto escaped = discard_path(git, repo.str(), "out/victim.txt", true);
     ASSERT_FALSE(escaped);
-    EXPECT_EQ(escaped.error().message(), "Could not parse git output: refusing to access a path outside the repository");
+    EXPECT_EQ(escaped.error().message(), "Could not parse git output: refusing to write outside the repository");
     EXPECT_TRUE(fs::exists(outside.path() / "victim.txt"));
     for (const char* inside_git : {".git/index", ".git/HEAD", "./.git/config"}) {
         auto r = discard_path(git, repo.str(), inside_git, true);

@@ -1,14 +1,12 @@
-#include "core/files/guard.hpp"
+#include "core/git/guard.hpp"
 
 #include <vector>
 
-#include "core/files/support.hpp"
 #include "core/git/paths.hpp"
 
 namespace vm {
 
 namespace fs = std::filesystem;
-using files::lies_within;
 
 namespace {
 
@@ -17,7 +15,7 @@ namespace {
 // that cannot be resolved stops here, so nothing is ever created through it.
 Result<fs::path> resolve_existing_part(fs::path p) {
     std::vector<fs::path> missing;
-    while (!files::entry_exists(p)) {
+    while (!entry_exists(p)) {
         if (!p.has_filename()) return fail(GitError::parse("path has no file name"));
         if (!p.has_parent_path() || p.parent_path() == p) return fail(GitError::parse("path has no parent directory"));
         missing.push_back(p.filename());
@@ -37,7 +35,7 @@ Result<fs::path> writable_worktree_path(Runner& git, const std::string& repo, st
     if (!root) return fail(root.error());
     if (auto ok = validate_repo_relative_path(rel); !ok) return fail(ok.error());
 
-    const auto names = files::path_names(rel);
+    const auto names = path_names(rel);
     // For an entry only its folder is resolved; the entry's own name is appended as it is.
     const std::size_t resolved_names = last == LastName::Entry && !names.empty() ? names.size() - 1 : names.size();
     fs::path joined = *root;
