@@ -1,7 +1,7 @@
 // Hand-offs to the desktop: clipboard, file manager, default applications.
-import { api, asGitError } from './api';
-import { notify } from '../state/runners.svelte';
-import { activeRepo } from '../state/window.svelte';
+import { api, asGitError } from '../platform/api';
+import { notify } from './runners.svelte';
+import { activeRepo } from './window.svelte';
 
 export async function copyText(text: string, label = 'Copied'): Promise<void> {
   try {
