@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     if (argc == 3) {
         try {
             args = Json::parse(argv[2]);
-        } catch (const Json::parse_error& e) {
+        } catch (const Json::exception& e) { // also a number beyond any double, such as 1e309
             std::cerr << "vellumora-cli: the arguments are not JSON: " << e.what() << '\n';
             return 2;
         }

@@ -1,6 +1,7 @@
 // vellumora            the desktop application (GTK 4 + WebKitGTK)
 // vellumora --serve [--port N]
 //                      browser mode: the same interface over HTTP on 127.0.0.1; prints the address
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,21 +30,41 @@ struct Options {
     int port = 0;
 };
 
+// A port is plain decimal digits: no sign, no spaces.
+bool parse_port(std::string_view text, int& port) {
+    if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    port = std::stoi(std::string(text));
+    return port <= 65535;
+}
+
 bool parse_options(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--serve") {
             o.serve = true;
         } else if (arg == "--port" && i + 1 < argc) {
-            char* end = nullptr;
-            long port = std::strtol(argv[++i], &end, 10);
-            if (*argv[i] == '\0' || *end != '\0' || port < 0 || port > 65535) return false;
-            o.port = static_cast<int>(port);
+            if (!parse_port(argv[++i], o.port)) return false;
         } else {
             return false;
         }
     }
     return !(o.port != 0 && !o.serve);
+}
+
+// The login shell's PATH takes seconds to probe on some machines: commands use the one found by
+// the previous run meanwhile, kept in the store.
+void start_login_path_probe(Store& store) {
+    constexpr const char* kKey = "loginPath";
+    auto previous = store.get(kKey);
+    start_user_path_probe(previous && previous->is_string() ? std::optional(previous->get<std::string>()) : std::nullopt,
+                          [&store](const std::string& path) { store.set(kKey, path); });
+}
+
+// Quitting: no child may keep the process alive, and the probe must be done with the store.
+void end_runs() {
+    end_child_processes();
+    finish_user_path_probe();
 }
 
 gboolean run_task(gpointer data) {
@@ -58,6 +79,7 @@ void post_to_main(std::function<void()> task) {
 
 int serve(int port) {
     Store store(data_dir() / kStoreFileName);
+    start_login_path_probe(store);
     ProcessRunner runner;
     // The page opens repository windows as browser tabs itself.
     CommandTable table = make_command_table(desktop_main_commands([](const Args&) -> std::expected<void, std::string> {
@@ -67,6 +89,7 @@ int serve(int port) {
     BrowserServer server(dispatcher, store, post_to_main);
     if (auto bound = server.bind(port); !bound) {
         std::fprintf(stderr, "vellumora: %s\n", bound.error().c_str());
+        end_runs();
         return 1;
     }
     std::printf("%s\n", server.address().c_str());
@@ -78,6 +101,8 @@ int serve(int port) {
         post_to_main([loop] { g_main_loop_quit(loop); });
     });
     auto stop = +[](gpointer s) -> gboolean {
+        // Requests waiting on hung children are answered first, so the server can wind down.
+        end_child_processes();
         static_cast<BrowserServer*>(s)->stop();
         return G_SOURCE_CONTINUE;
     };
@@ -88,14 +113,18 @@ int serve(int port) {
     g_source_remove(term);
     g_source_remove(intr);
     g_main_loop_unref(loop);
+    end_runs();
     return 0;
 }
 
 int run_window(char* program) {
     Store store(data_dir() / kStoreFileName);
+    start_login_path_probe(store);
     WindowShell shell(store);
     char* args[] = {program, nullptr};
-    return shell.run(1, args);
+    const int rc = shell.run(1, args);
+    end_runs();
+    return rc;
 }
 
 } // namespace
@@ -106,10 +135,5 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    // The login shell's PATH takes seconds to probe on some machines; find it while the page loads
-    // instead of in the first command.
-    std::thread warm_path([] { vm::user_path(); });
-    const int rc = options.serve ? serve(options.port) : run_window(argv[0]);
-    warm_path.join();
-    return rc;
+    return options.serve ? serve(options.port) : run_window(argv[0]);
 }

@@ -96,8 +96,12 @@ void Store::set(const std::string& key, Json value) {
     {
         std::lock_guard lock(mu_);
         data_[key] = std::move(value);
+        // Coalesce a burst of changes, but write at least once per longest wait while they go on.
+        const auto now = std::chrono::steady_clock::now();
+        if (!dirty_) first_change_ = now;
         dirty_ = true;
-        due_ = std::chrono::steady_clock::now() + delay_;
+        ++changes_;
+        due_ = std::min(now + delay_, first_change_ + kLongestWait);
     }
     cv_.notify_all();
 }
@@ -139,9 +143,10 @@ void Store::saver_loop() {
             cv_.wait(lock);
             continue;
         }
-        // Wait out the delay after the latest change; a failed write waits for the next change.
+        // Wait until the save is due; a failed write waits for the next change.
         if (cv_.wait_until(lock, due_) == std::cv_status::timeout && std::chrono::steady_clock::now() >= due_) {
-            if (!write_locked()) cv_.wait(lock, [this] { return stopping_ || std::chrono::steady_clock::now() < due_; });
+            const auto changes = changes_;
+            if (!write_locked()) cv_.wait(lock, [&] { return stopping_ || changes_ != changes; });
         }
     }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The shared key-value store file ("vellumora.json"): whole keys, saved a short delay after the last
-// change, written atomically. A file that does not parse is moved aside, never overwritten.
+// change (and at least once a second while changes keep coming), written atomically. A file that does not parse is moved aside, never overwritten.
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -43,7 +44,10 @@ private:
     std::condition_variable cv_;
     Json data_ = Json::object();
     bool dirty_ = false;
+    std::uint64_t changes_ = 0;
     bool stopping_ = false;
+    static constexpr std::chrono::seconds kLongestWait{1};
+    std::chrono::steady_clock::time_point first_change_; // the oldest change not yet saved
     std::chrono::steady_clock::time_point due_;
     std::thread saver_;
 };

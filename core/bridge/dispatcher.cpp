@@ -1,60 +1,171 @@
 #include "core/bridge/dispatcher.hpp"
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
 namespace vm {
 
-// A fixed set of workers taking tasks from one queue; on destruction the queue is run to its end.
-struct Dispatcher::Pool {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::function<void()>> tasks;
-    bool stopping = false;
-    std::vector<std::thread> workers;
+namespace {
 
-    explicit Pool(unsigned n) {
-        for (unsigned i = 0; i < n; ++i) workers.emplace_back([this] { work(); });
+using Clock = std::chrono::steady_clock;
+
+// A read that started this recently answers later identical requests as well as a new run would.
+constexpr auto kShareWindow = std::chrono::milliseconds(250);
+
+// Reads of the local repository only: identical ones may share one run.
+const std::set<std::string, std::less<>> kSharedReads = {
+    "get_status",   "get_diff",     "get_file_versions", "compare_refs",     "list_tree",
+    "get_file_content", "grep_repo", "head_is_pushed",   "list_branches",    "ahead_behind",
+    "operation_state", "get_log",   "file_log",          "unpushed_commits", "commit_files",
+    "commit_file_diff", "list_stashes", "list_tags",
+};
+
+// Commands that wait on a remote or the hosting service, for up to their long limits.
+const std::set<std::string, std::less<>> kNetworkCommands = {
+    "clone_repo", "fetch",           "pull",      "push",      "push_branch",     "update_branch",
+    "pr_list",    "pr_view",         "pr_files",  "pr_create", "pr_review",       "pr_comment",
+    "pr_merge",   "pr_add_reviewer", "pr_remove_reviewer",     "repo_provider",   "gh_accounts",
+    "gh_switch",
+};
+
+std::string repo_of(const Json& args) {
+    auto it = args.find("repoPath");
+    return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+struct Task {
+    std::string name;
+    Json args;
+    std::string repo;        // empty: no repository, not limited per repository
+    std::string share_key;   // empty: never shared
+    std::uint64_t generation = 0;
+    std::vector<Dispatcher::Responder> responders;
+    std::optional<Clock::time_point> started;
+};
+
+} // namespace
+
+struct Dispatcher::State {
+    // A set of workers taking the first queued task whose repository is below its share.
+    struct Lane {
+        unsigned per_repo;
+        std::deque<std::shared_ptr<Task>> queue;
+        std::map<std::string, unsigned> running;
+        std::vector<std::thread> workers;
+    };
+
+    const CommandTable& table;
+    Runner& git;
+    std::mutex mu;
+    std::condition_variable wake;
+    bool stopping = false;
+    Lane local, network;
+    std::map<std::string, std::shared_ptr<Task>> shareable;   // by share key: the latest such task
+    std::map<std::string, std::uint64_t> generations;        // by repository: other commands seen
+
+    State(const CommandTable& t, Runner& g, unsigned workers) : table(t), git(g) {
+        workers = std::max(workers, 1u);
+        local.per_repo = std::max(workers * 2 / 5, 1u);
+        network.per_repo = std::max(workers / 8, 1u);
+        start(local, workers);
+        start(network, std::max(workers / 3, 1u));
     }
-    ~Pool() {
+
+    ~State() {
         {
-            std::lock_guard lock(mutex);
+            std::lock_guard lock(mu);
             stopping = true;
         }
         wake.notify_all();
-        for (auto& w : workers) w.join();
+        for (Lane* lane : {&local, &network})
+            for (auto& w : lane->workers) w.join();
     }
-    void post(std::function<void()> task) {
+
+    void start(Lane& lane, unsigned n) {
+        for (unsigned i = 0; i < n; ++i) lane.workers.emplace_back([this, &lane] { work(lane); });
+    }
+
+    void post(std::string name, Json args, Responder respond) {
+        auto task = std::make_shared<Task>();
+        task->repo = repo_of(args);
+        const bool read = kSharedReads.contains(name);
+        Lane& lane = kNetworkCommands.contains(name) ? network : local;
         {
-            std::lock_guard lock(mutex);
-            tasks.push_back(std::move(task));
+            std::lock_guard lock(mu);
+            auto& generation = generations[task->repo];
+            if (read) {
+                task->share_key = name + '\n' + args.dump();
+                auto it = shareable.find(task->share_key);
+                if (it != shareable.end() && it->second->generation == generation &&
+                    (!it->second->started || Clock::now() - *it->second->started < kShareWindow)) {
+                    it->second->responders.push_back(std::move(respond));
+                    return;
+                }
+            } else {
+                ++generation; // what reads started before it may no longer hold
+            }
+            task->name = std::move(name);
+            task->args = std::move(args);
+            task->generation = generation;
+            task->responders.push_back(std::move(respond));
+            if (read) shareable[task->share_key] = task;
+            lane.queue.push_back(task);
         }
-        wake.notify_one();
+        wake.notify_all();
     }
-    void work() {
+
+    // The first task this lane may start now; all of them once stopping, so the queue runs out.
+    std::shared_ptr<Task> take(Lane& lane) {
+        for (auto it = lane.queue.begin(); it != lane.queue.end(); ++it) {
+            const auto& repo = (*it)->repo;
+            auto running = lane.running.find(repo);
+            if (!stopping && !repo.empty() && running != lane.running.end() && running->second >= lane.per_repo) continue;
+            auto task = *it;
+            lane.queue.erase(it);
+            return task;
+        }
+        return nullptr;
+    }
+
+    void work(Lane& lane) {
+        std::unique_lock lock(mu);
         for (;;) {
-            std::function<void()> task;
-            {
-                std::unique_lock lock(mutex);
-                wake.wait(lock, [this] { return stopping || !tasks.empty(); });
-                if (tasks.empty()) return;
-                task = std::move(tasks.front());
-                tasks.pop_front();
+            std::shared_ptr<Task> task;
+            wake.wait(lock, [&] { return (task = take(lane)) || (stopping && lane.queue.empty()); });
+            if (!task) return;
+            task->started = Clock::now();
+            ++lane.running[task->repo];
+            lock.unlock();
+            Outcome outcome = table.invoke(task->name, task->args, git);
+            lock.lock();
+            if (--lane.running[task->repo] == 0) lane.running.erase(task->repo);
+            if (task->share_key.empty()) ++generations[task->repo];
+            else if (auto it = shareable.find(task->share_key); it != shareable.end() && it->second == task) shareable.erase(it);
+            auto responders = std::move(task->responders);
+            lock.unlock();
+            wake.notify_all(); // a repository below its share again
+            for (auto& respond : responders) {
+                try {
+                    respond(outcome);
+                } catch (...) {
+                    // A failing responder must not take a worker with it.
+                }
             }
-            try {
-                task();
-            } catch (...) {
-                // A failing responder must not take a worker with it.
-            }
+            lock.lock();
         }
     }
 };
 
 Dispatcher::Dispatcher(const CommandTable& table, Runner& git, unsigned workers)
-    : table_(table), git_(git), pool_(std::make_unique<Pool>(workers == 0 ? 1 : workers)) {}
+    : table_(table), git_(git), state_(std::make_unique<State>(table, git, workers)) {}
 
 Dispatcher::~Dispatcher() = default;
 
@@ -64,9 +175,7 @@ void Dispatcher::dispatch(std::string name, Json args, Responder respond) {
         respond(table_.invoke(name, args, git_)); // the unknown name is rejected here too
         return;
     }
-    pool_->post([this, name = std::move(name), args = std::move(args), respond = std::move(respond)] {
-        respond(table_.invoke(name, args, git_));
-    });
+    state_->post(std::move(name), std::move(args), std::move(respond));
 }
 
 } // namespace vm

@@ -1,6 +1,6 @@
 #pragma once
 // Hands each request to the command table: main-thread commands run before dispatch returns, every
-// other command runs as its own task on a pool of worker threads.
+// other command runs as its own task on a worker lane.
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,23 +13,28 @@ class Dispatcher {
 public:
     using Responder = std::function<void(Outcome)>;
 
-    // Large enough that the nine reads of a refresh run at once while long network runs hold workers.
+    // Workers of the local lane: the nine reads of a refresh run at once, for several repositories.
+    // Network and hosting commands have a lane of their own, a third of this size, so a hanging
+    // remote never holds back a read.
     static constexpr unsigned kDefaultWorkers = 24;
 
     Dispatcher(const CommandTable& table, Runner& git, unsigned workers = kDefaultWorkers);
-    ~Dispatcher(); // waits for running tasks
+    ~Dispatcher(); // runs every queued task to its end
     Dispatcher(const Dispatcher&) = delete;
     Dispatcher& operator=(const Dispatcher&) = delete;
 
     // The responder is called exactly once: on the calling thread for main-thread commands and for
     // requests rejected before a handler runs, otherwise on the worker that ran the command.
+    // Within a lane, one repository (`repoPath`) holds at most part of the workers, so its hung runs
+    // leave the others answerable; a read identical to one that is queued or has only just started,
+    // with no other command on its repository since, shares that run and its answer.
     void dispatch(std::string name, Json args, Responder respond);
 
 private:
-    struct Pool;
+    struct State;
     const CommandTable& table_;
     Runner& git_;
-    std::unique_ptr<Pool> pool_;
+    std::unique_ptr<State> state_;
 };
 
 } // namespace vm

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -143,6 +145,13 @@ void read_some(Fd& fd, std::string& sink) {
     }
 }
 
+// Readable once the application quits: every run watches it.
+int quit_fd() {
+    static const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return fd;
+}
+std::atomic<bool> quitting{false};
+
 class SpawnConfig {
 public:
     SpawnConfig() {
@@ -161,7 +170,14 @@ public:
 
 } // namespace
 
+void end_child_processes() {
+    quitting = true;
+    const uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(quit_fd(), &one, sizeof one);
+}
+
 std::expected<RawOutput, SysError> run_child(const ChildCommand& cmd, ChildLimit limit) {
+    if (quitting) return std::unexpected(SysError{SysError::Kind::Other, "the application is quitting"});
     const auto env = child_environment(cmd);
     const auto program = find_program(cmd.program, path_of(env), cmd.cwd);
     if (!program) return std::unexpected(sys_error(ENOENT));
@@ -179,6 +195,9 @@ std::expected<RawOutput, SysError> run_child(const ChildCommand& cmd, ChildLimit
     posix_spawn_file_actions_adddup2(&sc.actions, out->write.get(), 1);
     posix_spawn_file_actions_adddup2(&sc.actions, err->write.get(), 2);
     if (!cmd.cwd.empty()) posix_spawn_file_actions_addchdir_np(&sc.actions, cmd.cwd.c_str());
+    // Nothing else of ours reaches the child, whether or not it was opened close-on-exec (the
+    // accepted sockets of browser mode, descriptors of libraries).
+    posix_spawn_file_actions_addclosefrom_np(&sc.actions, 3);
     // A session of its own: its own process group to signal as a whole, and no controlling
     // terminal on which anything could prompt or be stopped.
     sigset_t none, all;
@@ -222,12 +241,12 @@ std::expected<RawOutput, SysError> run_child(const ChildCommand& cmd, ChildLimit
     const auto deadline = Clock::now() + limit.time;
     std::optional<Clock::time_point> kill_at;     // set at the limit
     std::optional<Clock::time_point> drain_until; // set when the child exits
-    bool exited = false, timed_out = false;
+    bool exited = false, timed_out = false, ended = false;
 
     for (;;) {
         const auto now = Clock::now();
         const bool pipes_open = out_r.open() || err_r.open();
-        if (!timed_out && now >= deadline) {
+        if (!timed_out && (now >= deadline || ended)) {
             timed_out = true;
             ::kill(-pid, limit.signal);
             kill_at = now + limit.kill_after;
@@ -239,7 +258,7 @@ std::expected<RawOutput, SysError> run_child(const ChildCommand& cmd, ChildLimit
         auto wait = std::chrono::ceil<milliseconds>(until - now);
         if (!exited && !exit_fd.open()) wait = std::min(wait, milliseconds(20));
 
-        pollfd fds[4];
+        pollfd fds[5];
         nfds_t n = 0;
         auto watch = [&](const Fd& fd, short events) {
             if (fd.open()) fds[n++] = {fd.get(), events, 0};
@@ -248,6 +267,7 @@ std::expected<RawOutput, SysError> run_child(const ChildCommand& cmd, ChildLimit
         watch(err_r, POLLIN);
         watch(in_w, POLLOUT);
         if (!exited) watch(exit_fd, POLLIN);
+        if (!ended) fds[n++] = {quit_fd(), POLLIN, 0};
         if (::poll(fds, n, static_cast<int>(std::max<milliseconds::rep>(wait.count(), 0))) < 0 && errno != EINTR) {
             const int e = errno;
             ::kill(-pid, SIGKILL);
@@ -258,6 +278,7 @@ std::expected<RawOutput, SysError> run_child(const ChildCommand& cmd, ChildLimit
         if (out_r.open()) read_some(out_r, raw.out);
         if (err_r.open()) read_some(err_r, raw.err);
         if (in_w.open() && (!write_some(in_w.get(), pending_in) || pending_in.empty())) in_w.close();
+        ended = ended || quitting;
         if (!exited) {
             siginfo_t info{};
             if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
@@ -272,6 +293,7 @@ std::expected<RawOutput, SysError> run_child(const ChildCommand& cmd, ChildLimit
     // The unreaped child keeps its process group id reserved, so these signals reach only its group.
     if (timed_out) ::kill(-pid, SIGKILL);
     const int status = reap(pid);
+    if (ended) return std::unexpected(SysError{SysError::Kind::Other, "the application is quitting"});
     if (timed_out) return std::unexpected(SysError{SysError::Kind::TimedOut, "timed out"});
     raw.code = decode_status(status);
     return raw;

@@ -1,6 +1,7 @@
 #pragma once
 // Every git run goes through a Runner. Production uses ProcessRunner; tests use a fake that records
 // the argument vector and answers with canned output.
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -63,8 +64,21 @@ struct SysError {
 std::expected<RawOutput, SysError> output_with_timeout(const ChildCommand& cmd, unsigned seconds);
 GitError map_spawn_error(const SysError& e, unsigned seconds);
 
-// Login-shell PATH, probed once per process; nullopt when the probe gave none.
-const std::optional<std::string>& user_path();
+// The PATH of git and gh children, never waited for: the login shell's once its probe answered;
+// until then (or when it gives none, or was never started) the answer of an earlier run given to
+// start_user_path_probe, else the inherited PATH with the usual tool folders. Always a text.
+std::optional<std::string> user_path();
+// Starts the one probe of the process on a thread of its own; `on_answer` receives the PATH found
+// (to keep it for the next run). Later calls do nothing.
+void start_user_path_probe(std::optional<std::string> previous = std::nullopt,
+                           std::function<void(const std::string&)> on_answer = {});
+// Waits for a started probe to end.
+void finish_user_path_probe();
+// The probe itself: the login shell's PATH, or nullopt.
 std::optional<std::string> resolve_user_path();
+
+// Ends every running child (its process group is signalled as at its time limit) and fails every
+// later run at once: for quitting, so that no hung child keeps the application alive.
+void end_child_processes();
 
 } // namespace vm

@@ -1,7 +1,7 @@
 #pragma once
-// Browser mode: the interface and the command table over HTTP on 127.0.0.1 only. Every request
-// presents the run's secret (a cookie set when the printed address is opened, the header
-// X-Vellumora-Token, or the query parameter token); a foreign Host or Origin is refused.
+// Browser mode: the interface and the command table over HTTP on 127.0.0.1 only. Every API request
+// presents the run's secret in the header X-Vellumora-Token (the page takes it from the fragment of
+// the printed address); a foreign Host or Origin is refused.
 #include <expected>
 #include <functional>
 #include <memory>
@@ -21,9 +21,9 @@ public:
     BrowserServer(Dispatcher& dispatcher, Store& store, MainPoster post_to_main);
     ~BrowserServer();
 
-    // Binds 127.0.0.1:port (0 picks a free one).
+    // Binds 127.0.0.1:port (0 picks a free one); a port in use is refused, never shared.
     std::expected<void, std::string> bind(int port);
-    // The address to open: "http://127.0.0.1:<port>/?token=<secret>".
+    // The address to open: "http://127.0.0.1:<port>/#token=<secret>".
     std::string address() const;
     void serve();   // blocks until stop()
     void stop();

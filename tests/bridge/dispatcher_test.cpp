@@ -101,3 +101,81 @@ TEST(DispatcherTest, EveryQueuedRequestIsAnsweredOnceBeforeDestruction) {
     EXPECT_EQ(failed, 50);
     EXPECT_TRUE(off_thread);
 }
+
+namespace {
+
+// Handlers that block while their repository is "/hung", until released.
+struct HungRepository {
+    std::mutex m;
+    std::condition_variable cv;
+    bool released = false;
+    std::atomic<int> runs{0};
+    Result<Json> run(const Args& a) {
+        ++runs;
+        std::unique_lock lock(m);
+        if (a.text("repoPath") == "/hung") cv.wait(lock, [&] { return released; });
+        return Json(a.text("repoPath"));
+    }
+    void release() {
+        {
+            std::lock_guard lock(m);
+            released = true;
+        }
+        cv.notify_all();
+    }
+};
+
+CommandTable hung_table(HungRepository& hung) {
+    CommandTable table;
+    for (const char* name : {"get_status", "get_diff", "fetch", "stage_path"})
+        table.add(name, {{"repoPath", ParamKind::Text}}, [&hung](Runner&, const Args& a) { return hung.run(a); });
+    return table;
+}
+
+} // namespace
+
+TEST(DispatcherTest, HungRunsOfOneRepositoryLeaveTheOthersAnswerable) {
+    HungRepository hung;
+    CommandTable table = hung_table(hung);
+    test::FakeRunner git;
+    std::atomic<int> answered{0};
+    const char* others[] = {"get_status", "fetch", "stage_path"};
+    std::promise<Outcome> other[3];
+    Dispatcher d(table, git);
+    for (int i = 0; i < 40; ++i) {
+        // Distinct reads (no two alike), writes and network runs, all stuck.
+        d.dispatch("get_diff", {{"repoPath", "/hung"}, {"path", std::to_string(i)}}, [&](Outcome) { ++answered; });
+        d.dispatch(i % 2 ? "fetch" : "stage_path", {{"repoPath", "/hung"}}, [&](Outcome) { ++answered; });
+    }
+    for (int i = 0; i < 3; ++i) {
+        d.dispatch(others[i], {{"repoPath", "/other"}}, [&, i](Outcome o) { other[i].set_value(std::move(o)); });
+        auto answer = other[i].get_future();
+        const bool ready = answer.wait_for(10s) == std::future_status::ready;
+        EXPECT_TRUE(ready) << others[i] << " waited behind the hung repository";
+        if (ready) EXPECT_EQ(answer.get().value, Json("/other"));
+    }
+    EXPECT_EQ(answered, 0);
+    hung.release();
+}
+
+TEST(DispatcherTest, IdenticalReadsShareOneRunUntilAnotherCommandTouchesTheRepository) {
+    HungRepository hung;
+    CommandTable table = hung_table(hung);
+    test::FakeRunner git;
+    std::vector<Json> answers;
+    std::mutex m;
+    auto collect = [&](Outcome o) {
+        std::lock_guard lock(m);
+        answers.push_back(o.value);
+    };
+    {
+        Dispatcher d(table, git, 1);
+        d.dispatch("get_status", {{"repoPath", "/hung"}}, [](Outcome) {}); // holds the only local worker
+        for (int i = 0; i < 5; ++i) d.dispatch("get_status", {{"repoPath", "/r"}}, collect);
+        d.dispatch("stage_path", {{"repoPath", "/r"}}, [](Outcome) {});
+        d.dispatch("get_status", {{"repoPath", "/r"}}, collect); // must see the staged state
+        hung.release();
+    }
+    EXPECT_EQ(answers, std::vector<Json>(6, Json("/r")));
+    EXPECT_EQ(hung.runs, 1 + 1 + 1 + 1) << "the hung read, one shared read, the write, one read after it";
+}

@@ -40,5 +40,9 @@ TEST(CliTest, RunsACommandAndReportsRejections) {
     auto window = cli({"open_repo_window", R"({"repoId":"1","displayName":"x"})"});
     EXPECT_EQ(window.code, 1);
     EXPECT_EQ(Json::parse(window.err), "windows are not available from the command line");
-    EXPECT_EQ(cli({"get_status", "{not json"}).code, 2);
+    for (const char* malformed : {"{not json", R"({"repoPath": "/", "limit": 1e309})"}) {
+        auto usage = cli({"get_log", malformed});
+        EXPECT_EQ(usage.code, 2) << malformed;
+        EXPECT_TRUE(usage.err.starts_with("vellumora-cli: the arguments are not JSON: ")) << usage.err;
+    }
 }

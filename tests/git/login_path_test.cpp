@@ -1,5 +1,7 @@
 #include <stdlib.h>
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include "core/git/child.hpp"
@@ -57,4 +59,22 @@ TEST(LoginPathTest, ShellFallsBackToZsh) {
     EXPECT_EQ(login_shell(), "/bin/zsh");
     ::setenv("SHELL", "/bin/bash", 1);
     EXPECT_EQ(login_shell(), "/bin/bash");
+}
+
+// A login shell whose start-up scripts are slow and hold a lock they remove when hung up on.
+TEST(LoginPathTest, ASlowShellNeitherDelaysRunsNorIsKilledBeforeItCleansUp) {
+    vm::test::TempDir dir;
+    const auto lock = dir / "rehash.lock";
+    FakeShell shell("trap '' TERM\ntrap 'sleep 1; rm -f " + lock.string() + "; exit 1' HUP\ntouch " + lock.string() +
+                    "\nwhile :; do sleep 0.2; done\n");
+    const auto started = std::chrono::steady_clock::now();
+    start_user_path_probe(std::nullopt, [](const std::string&) { ADD_FAILURE() << "the shell never answers"; });
+    ProcessRunner git;
+    auto r = git.run_git(dir.str(), {"--version"}, RunMode::ReadOnly);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->code, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << "the run waited for the probe";
+    EXPECT_TRUE(user_path()->starts_with(::getenv("PATH"))) << "the inherited PATH comes first meanwhile";
+    finish_user_path_probe();
+    EXPECT_FALSE(std::filesystem::exists(lock)) << "the shell was killed before it could clean up";
 }

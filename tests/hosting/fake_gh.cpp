@@ -43,7 +43,7 @@ Setup& setup() {
     return s;
 }
 
-// Runs before every test of the process, so the one PATH probe always meets the fake shell.
+// Runs before every test of the process, so the one PATH probe meets the fake shell.
 class FakeGhEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -60,6 +60,9 @@ public:
         for (const char* name : {"GIT_TERMINAL_PROMPT", "GH_PROMPT_DISABLED", "NO_COLOR"}) ::setenv(name, "inherited", 1);
         for (const char* name : {"FAKE_GH_EXIT", "FAKE_GH_STDERR", "FAKE_GH_OUTPUT", "VELLUMORA_GITHUB_HOST"}) ::unsetenv(name);
         isolate_git_config();
+        // Runs never wait for the probe: it answers before the first test runs.
+        start_user_path_probe();
+        finish_user_path_probe();
     }
 };
 

@@ -7,9 +7,12 @@
 #include <httplib.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
+#include "core/git/runner.hpp"
 #include "core/json.hpp"
 
 using vm::Json;
@@ -88,14 +91,64 @@ protected:
         std::ifstream in(p);
         return {std::istreambuf_iterator<char>(in), {}};
     }
+
+    // A `git` first on the PATH that runs `body` and then the real git; its folder, ready for the PATH.
+    std::string git_wrapper(const std::string& body) {
+        auto real = vm::output_with_timeout({"sh", {"-c", "command -v git"}, {}, {}, std::nullopt}, 10);
+        fs::create_directories(dir / "bin");
+        std::ofstream(dir / "bin" / "git") << "#!/bin/sh\n" << body << "\nexec " << real->out.substr(0, real->out.find('\n'))
+                                           << " \"$@\"\n";
+        fs::permissions(dir / "bin" / "git", fs::perms::owner_all);
+        return (dir / "bin").string() + ":";
+    }
+
+    fs::path repo(const std::string& name) {
+        EXPECT_EQ(std::system(("git init -q " + (dir / name).string()).c_str()), 0);
+        return dir / name;
+    }
 };
 
-TEST_F(BrowserMode, PrintsALoopbackAddressWithAFreshSecret) {
+using Clock = std::chrono::steady_clock;
+
+int connect_to(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool process_gone(const std::string& pid) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string text{std::istreambuf_iterator<char>(stat), {}};
+    return text.empty() || text.find(") Z ") != std::string::npos;
+}
+
+TEST_F(BrowserMode, TwoInstancesSideBySideEachKeepTheirSecretOutOfEveryRequest) {
     Server a(dir), b(dir / "other");
-    EXPECT_TRUE(a.address.starts_with("http://127.0.0.1:")) << a.address;
-    EXPECT_EQ(a.secret.size(), 64u);
+    for (const Server* s : {&a, &b}) {
+        // The fragment never reaches a server, a Referer or a log.
+        EXPECT_TRUE(s->address.starts_with("http://127.0.0.1:" + std::to_string(s->port) + "/#token=")) << s->address;
+        EXPECT_EQ(s->secret.size(), 64u);
+        auto page = s->client().Get("/");
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->status, 200) << "the page itself needs no secret";
+        EXPECT_FALSE(page->has_header("Set-Cookie")) << "a cookie would reach every port of 127.0.0.1";
+        auto call = s->post("/api/invoke/no_such_command", Json::object());
+        ASSERT_TRUE(call);
+        EXPECT_EQ(call->status, 422);
+        EXPECT_FALSE(call->has_header("Set-Cookie"));
+    }
     EXPECT_NE(a.secret, b.secret);
     EXPECT_NE(a.port, b.port);
+    auto crossed = b.client().Post("/api/invoke/no_such_command", a.auth(), "{}", "application/json");
+    ASSERT_TRUE(crossed);
+    EXPECT_EQ(crossed->status, 401);
 }
 
 TEST_F(BrowserMode, RefusesRequestsWithoutTheSecretOrFromElsewhere) {
@@ -109,7 +162,7 @@ TEST_F(BrowserMode, RefusesRequestsWithoutTheSecretOrFromElsewhere) {
     const Case cases[] = {
         {"no secret", {}, 401},
         {"wrong secret", {{"X-Vellumora-Token", std::string(64, 'a')}}, 401},
-        {"wrong cookie", {{"Cookie", "vellumora_session=" + s.secret.substr(1)}}, 401},
+        {"secret as a cookie", {{"Cookie", "vellumora_session=" + s.secret}}, 401},
         {"foreign host", {{"X-Vellumora-Token", s.secret}, {"Host", "evil.example:" + std::to_string(s.port)}}, 403},
         {"other port", {{"X-Vellumora-Token", s.secret}, {"Host", "127.0.0.1:1"}}, 403},
         {"foreign origin", {{"X-Vellumora-Token", s.secret}, {"Origin", "http://evil.example"}}, 403},
@@ -121,23 +174,19 @@ TEST_F(BrowserMode, RefusesRequestsWithoutTheSecretOrFromElsewhere) {
         auto res = s.client().Post("/api/invoke/no_such_command", c.headers, "{}", "application/json");
         ASSERT_TRUE(res) << c.what;
         EXPECT_EQ(res->status, c.status) << c.what;
+        // The page carries nothing secret: only Host and Origin decide.
         auto page = s.client().Get("/index.html", c.headers);
         ASSERT_TRUE(page) << c.what;
-        EXPECT_EQ(page->status, c.status == 422 ? 200 : c.status) << c.what;
+        EXPECT_EQ(page->status, c.status == 403 ? 403 : 200) << c.what;
     }
+    auto in_query = s.client().Post(("/api/invoke/no_such_command?token=" + s.secret).c_str(), "{}", "application/json");
+    ASSERT_TRUE(in_query);
+    EXPECT_EQ(in_query->status, 401) << "a secret in an address reaches logs";
 }
 
-TEST_F(BrowserMode, TheAddressTradesTheSecretForACookieAndServesThePageWithItsPolicy) {
+TEST_F(BrowserMode, ServesThePageWithItsPolicy) {
     Server s(dir);
-    auto first = s.client().Get(("/?token=" + s.secret).c_str());
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->status, 303);
-    EXPECT_EQ(first->get_header_value("Location"), "/");
-    auto cookie = first->get_header_value("Set-Cookie");
-    EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
-    EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
-
-    auto page = s.client().Get("/", {{"Cookie", cookie.substr(0, cookie.find(';'))}});
+    auto page = s.client().Get("/");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
     EXPECT_NE(page->body.find("<html"), std::string::npos);
@@ -266,6 +315,116 @@ TEST_F(BrowserMode, ACorruptStoreIsKeptAsideAndTheInterfaceStartsFromDefaults) {
     s.stop();
     EXPECT_EQ(Json::parse(read(dir / "vellumora.json")), Json({{"repos", Json::array()}}));
     EXPECT_EQ(read(dir / "vellumora.json.corrupt-1"), "{\"repos\": [tru");
+}
+
+TEST_F(BrowserMode, ASecondServerOnATakenPortIsRefusedAndPortsAreStrictlyDecimal) {
+    Server first(dir);
+    const std::string taken = std::to_string(first.port);
+    struct Case {
+        std::string port;
+        int code;
+        std::string error;
+    };
+    const Case cases[] = {
+        {taken, 1, "vellumora: port " + taken + " is in use\n"},
+        {"+" + taken, 2, "usage: "},
+        {" " + taken, 2, "usage: "},
+        {taken + " ", 2, "usage: "},
+        {"-1", 2, "usage: "},
+        {"65536", 2, "usage: "},
+    };
+    for (const auto& c : cases) {
+        auto r = vm::output_with_timeout(
+            {VM_SHELL_BINARY, {"--serve", "--port", c.port}, {}, {{"VELLUMORA_DATA_DIR", (dir / "second").string()}}, std::nullopt}, 20);
+        ASSERT_TRUE(r) << "'" << c.port << "' started a second server";
+        EXPECT_EQ(r->code, c.code) << "'" << c.port << "'";
+        EXPECT_TRUE(r->err.starts_with(c.error)) << "'" << c.port << "': " << r->err;
+    }
+    auto still = first.post("/api/invoke/no_such_command", Json::object());
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->status, 422);
+}
+
+TEST_F(BrowserMode, SlowClientsAndOpenEventStreamsDoNotHoldBackACall) {
+    Server s(dir);
+    std::atomic<bool> done = false;
+    // Forty clients that send their request head a byte at a time and never finish it; a client the
+    // server drops comes back.
+    std::thread slow([&] {
+        std::vector<int> fds(40, -1);
+        while (!done) {
+            for (int& fd : fds) {
+                if (fd < 0 && (fd = connect_to(s.port)) >= 0) ::send(fd, "GET / HTTP/1.1\r\nX-Slow: ", 24, MSG_NOSIGNAL);
+                if (fd >= 0 && ::send(fd, "a", 1, MSG_NOSIGNAL) != 1) ::close(std::exchange(fd, -1));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        for (int fd : fds) ::close(fd);
+    });
+    std::atomic<int> streaming = 0;
+    std::vector<std::thread> streams;
+    for (int i = 0; i < 40; ++i)
+        streams.emplace_back([&] {
+            bool counted = false;
+            s.client().Get("/api/events", s.auth(), [&](const char*, size_t) {
+                if (!std::exchange(counted, true)) ++streaming;
+                return !done;
+            });
+        });
+    for (int i = 0; i < 600 && streaming < 40; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(streaming, 40);
+
+    for (const char* call : {"/api/shell/store_get", "/api/invoke/no_such_command"}) {
+        const auto started = Clock::now();
+        auto res = s.post(call, {{"key", "ui"}});
+        ASSERT_TRUE(res) << call;
+        EXPECT_LT(Clock::now() - started, std::chrono::seconds(1)) << call;
+    }
+    done = true;
+    s.stop();
+    slow.join();
+    for (auto& t : streams) t.join();
+}
+
+TEST_F(BrowserMode, GitSeesNoDescriptorOfTheServer) {
+    auto listing = dir / "descriptors";
+    Server s(dir, git_wrapper("ls -l /proc/$$/fd >> " + listing.string()));
+    auto res = s.post("/api/invoke/get_status", {{"repoPath", repo("repo").string()}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200) << res->body;
+    auto seen = read(listing);
+    EXPECT_NE(seen.find("0 -> /dev/null"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("socket:"), std::string::npos) << seen;
+}
+
+TEST_F(BrowserMode, HungGitRunsHoldBackNoOtherRepositoryAndEndWithTheServer) {
+    // In a repository named "hung", git ignores SIGTERM and waits on a child of its own.
+    auto grandchildren = dir / "grandchildren";
+    Server s(dir, git_wrapper("case \"$PWD\" in */hung) trap '' TERM; sleep 600 & echo $! >> " +
+                              grandchildren.string() + "; wait; wait;; esac"));
+    const auto hung = repo("hung"), fine = repo("fine");
+    std::vector<std::thread> stuck;
+    for (int i = 0; i < 30; ++i)
+        stuck.emplace_back([&, i] {
+            auto c = s.client();
+            c.set_read_timeout(120, 0);
+            c.Post("/api/invoke/get_diff", s.auth(), Json{{"repoPath", hung}, {"path", std::to_string(i)}, {"staged", false}}.dump(),
+                   "application/json");
+        });
+    for (int i = 0; i < 400 && read(grandchildren).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(read(grandchildren).empty()) << "no run got stuck";
+
+    const auto asked = Clock::now();
+    auto branches = s.post("/api/invoke/list_branches", {{"repoPath", fine}});
+    EXPECT_TRUE(branches && branches->status == 200) << (branches ? branches->body : "no answer");
+    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(5)) << "a read of another repository waited";
+
+    const auto quit = Clock::now();
+    EXPECT_EQ(s.stop(), 0);
+    EXPECT_LT(Clock::now() - quit, std::chrono::seconds(6)) << "quitting waited for the hung runs";
+    for (auto& t : stuck) t.join();
+    std::ifstream pids(grandchildren);
+    for (std::string pid; std::getline(pids, pid);) EXPECT_TRUE(process_gone(pid)) << pid;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "shell/store.hpp"
 
@@ -50,6 +51,23 @@ TEST_F(StoreTest, SavesOnItsOwnAfterTheDelayNotBefore) {
     EXPECT_EQ(Json::parse(read(file)), Json({{"ui", {{"nav_width", 240}}}}));
     // Nothing but the file itself is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(StoreTest, ChangesThatNeverPauseAreStillSavedEverySecond) {
+    using Clock = std::chrono::steady_clock;
+    Store store(file);
+    std::vector<Clock::time_point> set_at;
+    for (const auto end = Clock::now() + std::chrono::seconds(3); Clock::now() < end;) {
+        set_at.push_back(Clock::now());
+        store.set("ui", {{"change", set_at.size()}});
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // The file as a kill now would leave it: it holds every change older than about a second.
+    auto saved = Json::parse(read(file))["ui"]["change"].get<size_t>();
+    const auto second_ago = Clock::now() - std::chrono::milliseconds(1300);
+    size_t older = 0;
+    while (older < set_at.size() && set_at[older] <= second_ago) ++older;
+    EXPECT_GE(saved, older) << "of " << set_at.size() << " changes";
 }
 
 TEST_F(StoreTest, AFileThatDoesNotParseIsKeptAsideAndNeverOverwritten) {

@@ -1,6 +1,6 @@
 // The page's only door to the native side. Two transports hide behind one API:
 // - 'webview': the window shell's WebKit message handlers (postMessage with reply);
-// - 'http': browser mode, the loopback server that served this page (the secret travels as a cookie).
+// - 'http': browser mode, the loopback server that served this page (the secret travels as a header).
 // Every value crosses as JSON text so the page sees the exact value the core produced.
 
 export type Transport = 'webview' | 'http';
@@ -58,14 +58,33 @@ async function viaWebview(name: string, message: unknown): Promise<unknown> {
   }
 }
 
+// Browser mode: the run's secret comes in the address fragment, which the browser never sends to a
+// server or in a Referer. It leaves the address bar at once and stays with this tab (memory, and the
+// tab's session storage for a reload, which is private to this origin and so to this port).
+const TOKEN_HEADER = 'X-Vellumora-Token';
+const TOKEN_KEY = 'vellumora-token';
+
+function takeToken(): string {
+  const found = /(?:^#|&)token=([0-9a-f]+)/.exec(window.location.hash)?.[1];
+  try {
+    if (!found) return sessionStorage.getItem(TOKEN_KEY) ?? '';
+    sessionStorage.setItem(TOKEN_KEY, found);
+  } catch {
+    // No session storage: the secret lives in memory only.
+  }
+  history.replaceState(history.state, '', window.location.pathname + window.location.search);
+  return found ?? '';
+}
+
+const token = typeof window !== 'undefined' && transport() === 'http' ? takeToken() : '';
+
 // Browser mode: 200 carries the result, 422 the rejection value; anything else is a refusal text.
 async function viaHttp(path: string, body: unknown): Promise<unknown> {
   let res: Response;
   try {
     res = await fetch(path, {
       method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      credentials: 'same-origin',
+      headers: { 'Content-Type': 'application/json', [TOKEN_HEADER]: token },
       body: JSON.stringify(body ?? {}),
     });
   } catch (e) {
@@ -82,7 +101,7 @@ async function viaHttp(path: string, body: unknown): Promise<unknown> {
 function openRepoTab(args: Record<string, unknown>): Promise<null> {
   const id = args.repoId;
   if (typeof id !== 'string' || !/^[0-9a-f]+$/.test(id)) return Promise.reject('Invalid repository id');
-  const tab = window.open(`index.html?repo=${id}`, `repo-${id}`);
+  const tab = window.open(`index.html?repo=${id}#token=${token}`, `repo-${id}`);
   if (!tab) return Promise.reject('The browser blocked the new window');
   tab.focus();
   return Promise.resolve(null);
@@ -102,19 +121,47 @@ function shellOp(op: string, body: Record<string, unknown> = {}): Promise<unknow
 
 // --- events ---
 
-let eventSource: EventSource | undefined;
+let streaming = false;
 
 // Browser mode: one server-sent event stream per page, re-dispatched as the same window events the
-// window shell dispatches, so listeners never care about the transport.
+// window shell dispatches, so listeners never care about the transport. Read through fetch, since an
+// EventSource cannot send the secret's header; a lost stream is opened again.
 function ensureEventStream(): void {
-  if (eventSource || transport() !== 'http' || typeof EventSource === 'undefined') return;
-  eventSource = new EventSource('api/events', { withCredentials: true });
-  eventSource.onmessage = (m: MessageEvent<string>) => {
-    const msg = parseJson(m.data) as { event?: string; payload?: unknown } | undefined;
-    if (msg && typeof msg.event === 'string') {
-      window.dispatchEvent(new CustomEvent(EVENT_PREFIX + msg.event, { detail: msg.payload ?? null }));
+  if (streaming || transport() !== 'http' || typeof fetch === 'undefined') return;
+  streaming = true;
+  void readEvents();
+}
+
+async function readEvents(): Promise<void> {
+  for (;;) {
+    try {
+      const res = await fetch('api/events', { headers: { [TOKEN_HEADER]: token } });
+      if (res.ok && res.body) {
+        const reader = res.body.pipeThrough(new TextDecoderStream()).getReader();
+        let buffered = '';
+        for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {
+          const frames = (buffered + chunk.value).split('\n\n');
+          buffered = frames.pop() ?? '';
+          frames.forEach(dispatchFrame);
+        }
+      }
+    } catch {
+      // The server went away or the page is leaving: try again below.
     }
-  };
+    await new Promise((r) => setTimeout(r, 2000));
+  }
+}
+
+function dispatchFrame(frame: string): void {
+  const data = frame
+    .split('\n')
+    .filter((line) => line.startsWith('data:'))
+    .map((line) => line.slice(5).replace(/^ /, ''))
+    .join('\n');
+  const msg = parseJson(data) as { event?: string; payload?: unknown } | undefined;
+  if (msg && typeof msg.event === 'string') {
+    window.dispatchEvent(new CustomEvent(EVENT_PREFIX + msg.event, { detail: msg.payload ?? null }));
+  }
 }
 
 export function listen<T = unknown>(event: string, handlerFn: (payload: T) => void): () => void {
