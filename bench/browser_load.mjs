@@ -5,7 +5,7 @@
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
-import { loadavg, tmpdir } from 'node:os';
+import { cpus, loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 const binary = resolve(process.argv[2] ?? 'build/app/shell/vellumora');
@@ -38,6 +38,7 @@ const url = new URL(address);
 const token = url.hash.replace('#token=', '');
 
 function call(path, body) {
+  const command = path.split('/').pop();
   return new Promise((done) => {
     const started = Date.now();
     const req = http.request(
@@ -45,7 +46,7 @@ function call(path, body) {
         headers: { 'Content-Type': 'application/json', 'X-Vellumora-Token': token } },
       (res) => {
         res.resume();
-        res.on('end', () => done({ status: res.statusCode, ms: Date.now() - started }));
+        res.on('end', () => done({ status: `${res.statusCode}${res.statusCode === 200 ? '' : ` ${command}`}`, ms: Date.now() - started }));
         res.on('error', (e) => done({ error: e.code ?? String(e), ms: Date.now() - started }));
       },
     );
@@ -98,7 +99,7 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 await call('/api/invoke/get_status', { repoPath: repo }); // warm: the pools and the probe
 await sleep(1500);
 const baseline = usage();
-console.log(`load average before: ${loadavg().map((l) => l.toFixed(2)).join(' ')} (${process.env.HOSTNAME ?? ''} 2 cores)`);
+console.log(`load average before: ${loadavg().map((l) => l.toFixed(2)).join(' ')} on ${cpus().length} cores`);
 console.log(`baseline: ${JSON.stringify(baseline)}`);
 
 for (let round = 1; round <= rounds; round++) {

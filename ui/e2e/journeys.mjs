@@ -35,6 +35,15 @@ export const journeys = {
     }
     assert.equal(await page.locator('.topbar').count(), 0, 'no top bar');
     assert.equal(await page.locator('.pane').count(), 0, 'no panes');
+    // The secret leaves the address bar and travels as a header, on the event stream too.
+    assert.ok(!page.url().includes('token'), page.url());
+    const { origin, hash } = new URL(url);
+    await fetch(`${origin}/api/shell/menu`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Vellumora-Token': hash.replace('#token=', '') },
+      body: JSON.stringify({ id: 'preferences' }),
+    });
+    await page.getByRole('dialog', { name: 'Preferences' }).waitFor();
   },
 
   async 'add-repo'({ page, url, makeRepo, readStore }) {
