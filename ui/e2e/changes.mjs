@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { addRepo, open } from './journeys.mjs';
+import { changes, confirmNext, diff } from './views.mjs';
 
 const lines = (n, f = (i) => `line ${i}`) => Array.from({ length: n }, (_, i) => f(i + 1)).join('\n') + '\n';
 const write = (repo, rel, text) => {
@@ -14,31 +15,9 @@ const write = (repo, rel, text) => {
 /** The +/- lines of a diff, without its headers. */
 const changed = (diff) => diff.split('\n').filter((l) => /^[+-]/.test(l) && !/^(\+\+\+|---) /.test(l));
 
-const fileRow = (page, path, section) => page.locator(`.changes .row.file[data-path="${path}"][data-section="${section}"]`);
-const diffLine = (page, kind, text) =>
-  page.locator(`.diffview .row.line.${kind}`).filter({ has: page.locator('.tx', { hasText: new RegExp(`^${text}$`) }) });
-const groupCount = (page, id) => page.locator(`.changes .row.group[data-group="${id}"] .count`);
-
-async function waitForCount(page, id, n) {
-  await page.waitForFunction(
-    ([gid, want]) => document.querySelector(`.changes .row.group[data-group="${gid}"] .count`)?.textContent?.trim() === want,
-    [id, String(n)],
-  );
-}
-
-/** Answers the next in-app confirmation, checking its text starts as expected and its answer is
- * marked destructive. */
-async function confirmNext(page, startsWith, accept = true) {
-  const dialog = page.getByRole('alertdialog');
-  await dialog.waitFor();
-  const message = (await dialog.locator('p').allTextContents()).join('\n\n');
-  assert.ok(message.startsWith(startsWith), `dialog: ${message}`);
-  const ok = dialog.getByRole('button', { name: 'OK' });
-  assert.equal(await ok.getAttribute('data-tone'), 'danger');
-  await (accept ? ok.click() : dialog.getByRole('button', { name: 'Cancel' }).click());
-  await dialog.waitFor({ state: 'detached' });
-  return message;
-}
+const fileRow = (page, path, section) => changes(page).file(path, section);
+const diffLine = (page, kind, text) => diff(page).line(kind, text);
+const waitForCount = (page, id, n) => changes(page).waitForCount(id, n);
 
 async function openWith(page, url, repo) {
   await open(page, url);

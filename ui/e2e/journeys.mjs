@@ -1,5 +1,6 @@
 // The journeys: each gets a page, the browser-mode address, and helpers for repositories and the store.
 import assert from 'node:assert/strict';
+import { answerPrompt, centre, sidebar, toast, topBar } from './views.mjs';
 
 export async function open(page, url) {
   await page.goto(url);
@@ -8,14 +9,13 @@ export async function open(page, url) {
 
 export async function addRepo(page, path) {
   const start = page.getByRole('button', { name: 'Open existing…' });
-  if (!(await start.isVisible())) await page.locator('.topbar .chip').first().click();
-  await page.getByRole('button', { name: 'Open existing…' }).click();
-  await page.locator('#prompt-field').fill(path);
-  await page.locator('#prompt-field').press('Enter');
+  if (!(await start.isVisible())) await topBar(page).repoChip.click();
+  await start.click();
+  await answerPrompt(page, path);
   const name = path.split('/').pop();
-  await page.locator('.toast', { hasText: `Added ${name}` }).waitFor();
-  await page.locator('.topbar .chip-text', { hasText: name }).waitFor();
-  await page.locator('.topbar .branch-name', { hasText: 'main' }).waitFor();
+  await toast(page, `Added ${name}`).waitFor();
+  await topBar(page).repoChip.filter({ hasText: name }).waitFor();
+  await topBar(page).branchChip.filter({ hasText: 'main' }).waitFor();
   await page.waitForTimeout(300); // lets the registration's store writes go out
 }
 
@@ -85,6 +85,24 @@ export const journeys = {
     await page.keyboard.press('Escape');
     await clone.waitFor({ state: 'detached' });
     assert.ok(await focusedIn(opener), 'the focus returns to the opener');
+  },
+
+  async 'feature-entries'({ page, url, makeRepo, shot }) {
+    await open(page, url);
+    await addRepo(page, makeRepo('alpha'));
+    await centre(page).history.getByText('1 commit on the graph.').waitFor();
+    for (const [tab, text] of [
+      ['Refs', 'Branches, tags and stashes appear here.'],
+      ['Files', "The project's files appear here."],
+      ['Search', 'Search results in the project appear here.'],
+    ]) {
+      await sidebar(page).tab(tab).click();
+      await sidebar(page).panel(tab).getByText(text).waitFor();
+    }
+    await shot('code');
+    await topBar(page).workspace('Pull Requests').click();
+    await centre(page).pulls.getByText('Pull requests of this repository appear here.').waitFor();
+    await page.getByRole('region', { name: 'Right panel' }).getByText('Select a pull request to see the conversation and review it.').waitFor();
   },
 
   async 'theme-nord'({ page, url, makeRepo }) {
