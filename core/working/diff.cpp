@@ -51,6 +51,16 @@ std::optional<std::string_view> header_path(std::string_view line) {
     return rest;
 }
 
+// Patches are parsed here and in the interface and handed back to `git apply`, so they are written in
+// one format whatever the user's settings say: three lines of context with no hunks merged, "a/" and
+// "b/" prefixes, blank context lines kept, names unquoted where git allows, submodules as plain hunks,
+// and no external diff program or text conversion.
+Argv patch_args(std::string command) {
+    return {"-c", "core.quotepath=false", "-c", "diff.suppressBlankEmpty=false", "--no-optional-locks",
+            "--literal-pathspecs", std::move(command), "--no-color", "--no-ext-diff", "--no-textconv",
+            "--submodule=short", "-U3", "--inter-hunk-context=0", "--src-prefix=a/", "--dst-prefix=b/"};
+}
+
 } // namespace
 
 Json FileVersions::to_json() const { return Json{{"old", old_text}, {"new", new_text}, {"binary", binary}}; }
@@ -62,7 +72,7 @@ Json DiffFile::to_json() const {
 Result<std::string> get_diff(Runner& git, const std::string& repo_path, const std::string& path, bool staged) {
     if (auto ok = validate_repo_relative_path(path); !ok) return fail(ok.error());
     // Literal pathspecs: a file named "[ab].txt" must not also match a.txt and b.txt.
-    Argv args{"--no-optional-locks", "--literal-pathspecs", "diff", "--no-color"};
+    Argv args = patch_args("diff");
     if (staged) args.push_back("--cached");
     args.insert(args.end(), {"--", path});
     auto out = git.run_git_checked(repo_path, args, RunMode::ReadOnly);
@@ -118,10 +128,9 @@ Result<FileVersions> get_file_versions(Runner& git, const std::string& repo_path
 Result<std::string> commit_file_diff(Runner& git, const std::string& repo_path, const std::string& hash,
                                      const std::string& path) {
     // "--end-of-options" keeps a hash such as "--output=x" from being read as an option.
-    auto out = git.run_git(repo_path,
-                           {"--no-optional-locks", "--literal-pathspecs", "show", "--no-color", "--format=",
-                            "--end-of-options", hash, "--", path},
-                           RunMode::ReadOnly);
+    Argv args = patch_args("show");
+    args.insert(args.end(), {"--format=", "--end-of-options", hash, "--", path});
+    auto out = git.run_git(repo_path, args, RunMode::ReadOnly);
     if (!out) return fail(out.error());
     return std::move(out->out); // an unknown commit or path gives its empty output
 }
@@ -192,7 +201,9 @@ Result<std::vector<DiffFile>> compare_refs(Runner& git, const std::string& repo_
     auto names = git.git_stdout(repo_path, {"--no-optional-locks", "diff", "--name-status", "-z", range},
                                 RunMode::ReadOnly);
     if (!names) return fail(names.error());
-    auto patch = git.git_stdout(repo_path, {"--no-optional-locks", "diff", "--no-color", range}, RunMode::ReadOnly);
+    Argv args = patch_args("diff");
+    args.push_back(range);
+    auto patch = git.git_stdout(repo_path, args, RunMode::ReadOnly);
     if (!patch) return fail(patch.error());
     return split_patch(*patch, parse_name_status(*names));
 }

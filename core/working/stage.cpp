@@ -69,7 +69,9 @@ Status apply_patch(Runner& git, const std::string& repo_path, const std::string&
     if (trim(patch).empty()) return fail(GitError::parse("nothing to apply"));
     auto file = TempFile::create("vellumora-patch-", patch); // removed when this command ends
     if (!file) return fail(file.error());
-    Argv args{"apply", "--recount"};
+    // The user's apply settings must not alter what is staged: "apply.whitespace=fix" would strip a
+    // picked line's trailing space, "apply.ignoreWhitespace" would let a hunk land on other lines.
+    Argv args{"apply", "--recount", "--whitespace=nowarn", "--no-ignore-whitespace"};
     if (cached) args.push_back("--cached");
     if (reverse) args.push_back("--reverse");
     args.insert(args.end(), {"--", file->path().string()});

@@ -57,6 +57,15 @@ TEST_P(Argvs, ExactInvocation) {
     }
 }
 
+// A run whose patch is parsed: its format is fixed whatever the user's settings say.
+Argv patch_run(const std::string& command, const Argv& rest) {
+    Argv args{"-c", "core.quotepath=false", "-c", "diff.suppressBlankEmpty=false", "--no-optional-locks",
+              "--literal-pathspecs", command, "--no-color", "--no-ext-diff", "--no-textconv", "--submodule=short",
+              "-U3", "--inter-hunk-context=0", "--src-prefix=a/", "--dst-prefix=b/"};
+    args.insert(args.end(), rest.begin(), rest.end());
+    return args;
+}
+
 auto ok_code(int code) {
     return [code](FakeRunner& f) { f.reply("", "", code); };
 }
@@ -68,9 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
             {{{"-c", "core.quotepath=false", "--no-optional-locks", "status", "--porcelain=v2", "--branch",
                "--untracked-files=all", "-z"}, RO}}},
         Row{"get_diff_worktree", {}, [](Runner& g) { (void)get_diff(g, kRepo, "a b.txt", false); },
-            {{{"--no-optional-locks", "--literal-pathspecs", "diff", "--no-color", "--", "a b.txt"}, RO}}},
+            {{patch_run("diff", {"--", "a b.txt"}), RO}}},
         Row{"get_diff_staged", {}, [](Runner& g) { (void)get_diff(g, kRepo, "a.txt", true); },
-            {{{"--no-optional-locks", "--literal-pathspecs", "diff", "--no-color", "--cached", "--", "a.txt"}, RO}}},
+            {{patch_run("diff", {"--cached", "--", "a.txt"}), RO}}},
         Row{"show_blob", {}, [](Runner& g) { (void)show_blob(g, kRepo, "HEAD:a.txt"); },
             {{{"--no-optional-locks", "show", "HEAD:a.txt"}, RO}}},
         Row{"get_file_versions_staged", {}, [](Runner& g) { (void)get_file_versions(g, kRepo, "a.txt", "staged"); },
@@ -79,11 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
             [](Runner& g) { (void)get_file_versions(g, kRepo, "a.txt", "unstaged"); },
             {{{"--no-optional-locks", "show", ":0:a.txt"}, RO}, {{"rev-parse", "--show-toplevel"}, RO}}},
         Row{"commit_file_diff", {}, [](Runner& g) { (void)commit_file_diff(g, kRepo, "abc123", "a.txt"); },
-            {{{"--no-optional-locks", "--literal-pathspecs", "show", "--no-color", "--format=", "--end-of-options",
-               "abc123", "--", "a.txt"}, RO}}},
+            {{patch_run("show", {"--format=", "--end-of-options", "abc123", "--", "a.txt"}), RO}}},
         Row{"compare_refs", {}, [](Runner& g) { (void)compare_refs(g, kRepo, "main", "feature"); },
             {{{"--no-optional-locks", "diff", "--name-status", "-z", "main...feature"}, RO},
-             {{"--no-optional-locks", "diff", "--no-color", "main...feature"}, RO}}},
+             {patch_run("diff", {"main...feature"}), RO}}},
         Row{"stage_path", {}, [](Runner& g) { (void)stage_path(g, kRepo, "a.txt", false); },
             {{{"--literal-pathspecs", "add", "--", "a.txt"}, W}}},
         Row{"stage_path_force", {}, [](Runner& g) { (void)stage_path(g, kRepo, "a.txt", true); },
@@ -99,11 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"discard_all_without_commits", ok_code(1), [](Runner& g) { (void)discard_all(g, kRepo); },
             {{{"rev-parse", "--verify", "--quiet", "HEAD"}, RO}, {{"read-tree", "--empty"}, W}, {{"clean", "-fd"}, W}}},
         Row{"apply_patch_stage", {}, [](Runner& g) { (void)apply_patch(g, kRepo, "x", true, false); },
-            {{{"apply", "--recount", "--cached", "--", kTmp}, W}}},
+            {{{"apply", "--recount", "--whitespace=nowarn", "--no-ignore-whitespace", "--cached", "--", kTmp}, W}}},
         Row{"apply_patch_unstage", {}, [](Runner& g) { (void)apply_patch(g, kRepo, "x", true, true); },
-            {{{"apply", "--recount", "--cached", "--reverse", "--", kTmp}, W}}},
+            {{{"apply", "--recount", "--whitespace=nowarn", "--no-ignore-whitespace", "--cached", "--reverse", "--",
+               kTmp}, W}}},
         Row{"apply_patch_discard", {}, [](Runner& g) { (void)apply_patch(g, kRepo, "x", false, true); },
-            {{{"apply", "--recount", "--reverse", "--", kTmp}, W}}},
+            {{{"apply", "--recount", "--whitespace=nowarn", "--no-ignore-whitespace", "--reverse", "--", kTmp}, W}}},
         Row{"commit", {}, [](Runner& g) { (void)commit(g, kRepo, "msg", false); }, {{{"commit", "-F", kTmp}, W}}},
         Row{"commit_amend", {}, [](Runner& g) { (void)commit(g, kRepo, "msg", true); },
             {{{"commit", "-F", kTmp, "--amend"}, W}}},

@@ -42,7 +42,7 @@ TEST(ApplyPatch, PatchReachesGitByteForByteAndTheFileIsAlwaysRemoved) {
     for (int code : {0, 1}) {
         FakeRunner fake;
         fake.reply("", "error: patch failed", code);
-        PeekingRunner peek(fake, 4);
+        PeekingRunner peek(fake, 6);
         auto r = apply_patch(peek, kRepo, patch, true, false);
         EXPECT_EQ(r.has_value(), code == 0);
         EXPECT_EQ(peek.seen, patch);

@@ -214,5 +214,79 @@ TEST_F(StageGit, DiscardAllWithoutCommits) {
     EXPECT_TRUE(exists(repo, "keep.log"));
 }
 
+// The user's own diff and apply settings, one row each and all at once: the patches keep git's
+// default format and staging, unstaging and discarding stay exact.
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+struct UserSettings {
+    std::string name;
+    Settings settings;
+};
+
+void PrintTo(const UserSettings& row, std::ostream* os) { *os << row.name; }
+
+const std::vector<UserSettings> kHostile = {
+    {"no_context", {{"diff.context", "0"}}},
+    {"no_prefix", {{"diff.noprefix", "true"}}},
+    {"mnemonic_prefix", {{"diff.mnemonicPrefix", "true"}}},
+    {"blank_context_suppressed", {{"diff.suppressBlankEmpty", "true"}}},
+    {"merged_hunks", {{"diff.interHunkContext", "20"}}},
+    {"external_diff", {{"diff.external", "echo replaced"}}},
+    {"text_conversion", {{"diff.upper.textconv", "tr a-z A-Z <"}}},
+    {"colour", {{"color.ui", "always"}}},
+    {"quoted_paths", {{"core.quotePath", "true"}}},
+    {"whitespace_fix", {{"apply.whitespace", "fix"}}},
+    {"whitespace_ignored", {{"apply.ignoreWhitespace", "change"}}},
+};
+
+class HostileSettings : public ::testing::TestWithParam<UserSettings> {};
+
+TEST_P(HostileSettings, PatchesKeepTheirFormatAndApplyExactly) {
+    TempRepo repo;
+    ProcessRunner git;
+    const std::string base = "one\ntwo\n\nthree\nfour\nfive\n";
+    const std::string edited = "one\ntwo\nnew \n\nthree\nfour\nfive\n"; // a trailing space, a blank context line
+    repo.write("f.c", base);                                // identical to src/f.c: a lost prefix shows
+    repo.write("src/f.c", base);
+    repo.write("gone.c", "bye\n");
+    repo.write(".git/info/attributes", "*.c diff=upper\n");
+    commit_all(repo, "base");
+    repo.write("src/f.c", edited);
+    std::filesystem::remove(repo / "gone.c");
+    auto diff = [&](const std::string& path, bool staged) { return *get_diff(git, repo.str(), path, staged); };
+    const std::string changed = diff("src/f.c", false), deleted = diff("gone.c", false);
+    for (const auto& [key, value] : GetParam().settings) repo.git({"config", key, value});
+
+    EXPECT_EQ(diff("src/f.c", false), changed);
+    EXPECT_EQ(diff("gone.c", false), deleted);
+    ASSERT_TRUE(apply_patch(git, repo.str(), changed, true, false));
+    ASSERT_TRUE(apply_patch(git, repo.str(), deleted, true, false));
+    EXPECT_EQ(repo.git({"show", ":src/f.c"}), edited);
+    EXPECT_EQ(repo.git({"show", ":f.c"}), base);
+    EXPECT_EQ(repo.git({"ls-files", "gone.c"}), "");
+
+    const std::string staged = diff("src/f.c", true), staged_deletion = diff("gone.c", true);
+    EXPECT_EQ(staged, changed);
+    ASSERT_TRUE(apply_patch(git, repo.str(), staged, true, true));
+    ASSERT_TRUE(apply_patch(git, repo.str(), staged_deletion, true, true));
+    EXPECT_EQ(repo.git({"show", ":src/f.c"}), base);
+    EXPECT_EQ(repo.git({"show", ":gone.c"}), "bye\n");
+
+    ASSERT_TRUE(apply_patch(git, repo.str(), changed, false, true));
+    EXPECT_EQ(repo.read("src/f.c"), base);
+    EXPECT_EQ(repo.read("f.c"), base);
+}
+
+Settings all_of(const std::vector<UserSettings>& rows) {
+    Settings all;
+    for (const auto& row : rows) all.insert(all.end(), row.settings.begin(), row.settings.end());
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, HostileSettings, ::testing::ValuesIn(kHostile),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(All, HostileSettings, ::testing::Values(UserSettings{"all", all_of(kHostile)}),
+                         [](const auto& info) { return info.param.name; });
+
 } // namespace
 } // namespace vm
