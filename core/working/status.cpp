@@ -1,5 +1,7 @@
 #include "core/working/status.hpp"
 
+#include <algorithm>
+
 #include "core/git/text.hpp"
 
 namespace vm {
@@ -46,6 +48,11 @@ void read_header(std::string_view header, StatusResult& s) {
     }
 }
 
+// git writes status letters as ASCII capitals, "." for unchanged; anything else is not git's output.
+bool valid_code(std::string_view xy) {
+    return xy.size() <= 2 && std::ranges::all_of(xy, [](char c) { return c == '.' || (c >= 'A' && c <= 'Z'); });
+}
+
 // An entry goes to `staged` for a change in the index (X) and to `unstaged` for one in the worktree (Y).
 void push_changed(StatusResult& s, std::string_view xy, std::string_view path, const std::optional<std::string>& orig) {
     char x = xy.size() > 0 ? xy[0] : '.';
@@ -73,9 +80,10 @@ Json StatusResult::to_json() const {
                 {"untracked", list(untracked)},      {"conflicts", list(conflicts)}};
 }
 
-StatusResult parse_status(std::string_view out) {
+Result<StatusResult> parse_status(std::string_view out) {
     StatusResult s;
     std::vector<std::string_view> fields;
+    const auto refused = fail(GitError::parse("unexpected record in git status output"));
     NulReader records(out);
     while (auto next = records.next()) {
         std::string_view record = *next;
@@ -85,18 +93,23 @@ StatusResult parse_status(std::string_view out) {
         if (kind == "# ") {
             read_header(record, s);
         } else if (kind == "1 ") {
-            if (split_fields(rest, 8, fields)) push_changed(s, fields[0], fields[7], std::nullopt);
+            if (!split_fields(rest, 8, fields)) continue;
+            if (!valid_code(fields[0]) || fields[7].empty()) return refused;
+            push_changed(s, fields[0], fields[7], std::nullopt);
         } else if (kind == "2 ") {
             if (!split_fields(rest, 9, fields)) continue;
             // The old path is the record that follows; it is consumed here, not parsed on its own.
             std::optional<std::string> orig;
             if (auto old = records.next()) orig = std::string(*old);
+            if (!valid_code(fields[0]) || fields[8].empty() || (orig && orig->empty())) return refused;
             push_changed(s, fields[0], fields[8], orig);
         } else if (kind == "u ") {
             if (!split_fields(rest, 10, fields)) continue;
+            if (!valid_code(fields[0]) || fields[9].empty()) return refused;
             std::string letter = fields[0].empty() ? "U" : std::string(1, fields[0][0]);
             s.conflicts.push_back({std::string(fields[9]), std::move(letter), std::nullopt});
         } else if (kind == "? ") {
+            if (rest.empty()) return refused;
             s.untracked.push_back({std::string(rest), "?", std::nullopt});
         }
     }

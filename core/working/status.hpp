@@ -33,8 +33,10 @@ struct StatusResult {
     Json to_json() const;
 };
 
-// Parses the NUL-separated output of `status --porcelain=v2 --branch -z`; malformed records are skipped.
-StatusResult parse_status(std::string_view out);
+// Parses the NUL-separated output of `status --porcelain=v2 --branch -z`. Records with missing fields
+// are skipped; a record git never writes (a status letter outside its set, an empty path) fails the
+// parse rather than reaching the interface.
+Result<StatusResult> parse_status(std::string_view out);
 
 Result<StatusResult> get_status(Runner& git, const std::string& repo_path);
 

@@ -597,8 +597,8 @@ void WindowShell::open_repo_window(const std::string& repo_id, const std::string
 }
 
 void WindowShell::emit(std::string_view event, const Json& payload) {
-    std::string script = "window.dispatchEvent(new CustomEvent(" + Json("vellumora:" + std::string(event)).dump() +
-                         ", {detail: " + payload.dump() + "}));";
+    std::string script = "window.dispatchEvent(new CustomEvent(" + wire_text("vellumora:" + std::string(event)) +
+                         ", {detail: " + wire_text(payload) + "}));";
     for (const auto& [label, w] : impl_->windows)
         webkit_web_view_evaluate_javascript(w->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }

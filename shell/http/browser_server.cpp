@@ -350,7 +350,7 @@ struct BrowserServer::Impl {
     }
 
     void emit(std::string_view event, const Json& payload) {
-        std::string frame = "data: " + Json{{"event", event}, {"payload", payload}}.dump() + "\n\n";
+        std::string frame = "data: " + wire_text(Json{{"event", event}, {"payload", payload}}) + "\n\n";
         std::lock_guard lock(streams_mu);
         for (auto& s : streams) {
             {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "core/working/diff.hpp"
 #include "core/working/status.hpp"
@@ -21,8 +22,14 @@ std::string unmerged(const std::string& xy, const std::string& path) {
     return "u " + xy + " N... 100644 100644 100644 100644 1111111 2222222 3333333 " + path + "\0"s;
 }
 
+StatusResult parsed(std::string_view out) {
+    auto s = parse_status(out);
+    if (!s) throw std::runtime_error(s.error().message());
+    return *s;
+}
+
 TEST(ParseStatus, BranchHeadersWithUpstream) {
-    auto s = parse_status("# branch.oid 0123abcd\0# branch.head main\0# branch.upstream origin/main\0"
+    auto s = parsed("# branch.oid 0123abcd\0# branch.head main\0# branch.upstream origin/main\0"
                           "# branch.ab +3 -2\0"s);
     EXPECT_EQ(s.oid, "0123abcd");
     EXPECT_EQ(s.branch, "main");
@@ -33,24 +40,45 @@ TEST(ParseStatus, BranchHeadersWithUpstream) {
 }
 
 TEST(ParseStatus, DetachedInitialAndMalformedHeaders) {
-    auto detached = parse_status("# branch.oid 0123abcd\0# branch.head (detached)\0"s);
+    auto detached = parsed("# branch.oid 0123abcd\0# branch.head (detached)\0"s);
     EXPECT_TRUE(detached.detached);
     EXPECT_EQ(detached.branch, std::nullopt);
     EXPECT_EQ(detached.oid, "0123abcd");
     EXPECT_EQ(detached.upstream, std::nullopt);
 
-    auto initial = parse_status("# branch.oid (initial)\0# branch.head main\0"s);
+    auto initial = parsed("# branch.oid (initial)\0# branch.head main\0"s);
     EXPECT_EQ(initial.oid, "(initial)");
     EXPECT_EQ(initial.branch, "main");
     EXPECT_EQ(initial.ahead, 0);
 
-    auto malformed = parse_status("# branch.ab +x1 -7\0# stash 3\0"s);
+    auto malformed = parsed("# branch.ab +x1 -7\0# stash 3\0"s);
     EXPECT_EQ(malformed.ahead, 0);
     EXPECT_EQ(malformed.behind, 7);
 }
 
+TEST(ParseStatus, CountsAreDigitsAfterTheSign) {
+    for (auto [header, ahead, behind] : {std::tuple{"+1 --9223372036854775808", 1, 0},
+                                         {"+9223372036854775808 -4", 0, 4}, {"+ -", 0, 0}}) {
+        auto s = parsed("# branch.ab "s + header + "\0"s);
+        EXPECT_EQ(s.ahead, ahead) << header;
+        EXPECT_EQ(s.behind, behind) << header;
+    }
+}
+
+// Records git never writes are refused rather than passed on.
+TEST(ParseStatus, RecordsGitNeverWritesFailTheParse) {
+    for (const std::string& out :
+         {ordinary("\xEF\xBF\xBD.", "a.txt"), ordinary("m.", "a.txt"), ordinary("M.", ""), ordinary("MMM", "a.txt"),
+          moved("R.", "R100", "", "old.txt"), moved("R.", "R100", "new.txt", ""), unmerged("U\xEF", "a.txt"),
+          unmerged("UU", ""), "? \0"s}) {
+        auto s = parse_status(ordinary("M.", "fine.txt") + out);
+        ASSERT_FALSE(s) << out;
+        EXPECT_EQ(s.error().message(), "Could not parse git output: unexpected record in git status output");
+    }
+}
+
 TEST(ParseStatus, OrdinaryChangesKeepPathsByteForByte) {
-    auto s = parse_status(ordinary("M.", "src/a b.txt") + ordinary(".M", "say \"hi\".txt") +
+    auto s = parsed(ordinary("M.", "src/a b.txt") + ordinary(".M", "say \"hi\".txt") +
                           ordinary("MM", "ünï cödé.txt") + ordinary("A.", "new.txt") + ordinary(".D", "gone.txt") +
                           ordinary(".T", "link") + ordinary("..", "odd"));
     EXPECT_EQ(s.staged, (std::vector<FileEntry>{{"src/a b.txt", "M", std::nullopt},
@@ -64,7 +92,7 @@ TEST(ParseStatus, OrdinaryChangesKeepPathsByteForByte) {
 
 TEST(ParseStatus, RenamesAndCopiesConsumeTheOldPathRecord) {
     // The old path "1 M. looks like a record" must not be parsed as one.
-    auto s = parse_status(moved("R.", "R100", "new name.txt", "1 M. looks like a record") +
+    auto s = parsed(moved("R.", "R100", "new name.txt", "1 M. looks like a record") +
                           moved("C.", "C75", "copy.txt", "orig.txt") + moved("RM", "R90", "moved.txt", "before.txt") +
                           "? after.txt\0"s);
     EXPECT_EQ(s.staged, (std::vector<FileEntry>{{"new name.txt", "R", "1 M. looks like a record"},
@@ -77,7 +105,7 @@ TEST(ParseStatus, RenamesAndCopiesConsumeTheOldPathRecord) {
 TEST(ParseStatus, EveryUnmergedCodeGoesToConflictsOnly) {
     std::string out;
     for (auto xy : {"DD", "AU", "UD", "UA", "DU", "AA", "UU"}) out += unmerged(xy, std::string("f ") + xy);
-    auto s = parse_status(out);
+    auto s = parsed(out);
     std::vector<FileEntry> want;
     for (auto [xy, letter] : {std::pair{"DD", "D"}, {"AU", "A"}, {"UD", "U"}, {"UA", "U"}, {"DU", "D"}, {"AA", "A"},
                               {"UU", "U"}})
@@ -88,7 +116,7 @@ TEST(ParseStatus, EveryUnmergedCodeGoesToConflictsOnly) {
 }
 
 TEST(ParseStatus, UntrackedIgnoredAndMalformedRecords) {
-    auto s = parse_status("? new dir/a file.txt\0! ignored.log\0"s + "1 M. too few fields\0"s + "x unknown\0"s +
+    auto s = parsed("? new dir/a file.txt\0! ignored.log\0"s + "1 M. too few fields\0"s + "x unknown\0"s +
                           "\0"s + "2 R." + kModes + "R100 last.txt\0"s);
     EXPECT_EQ(s.untracked, (std::vector<FileEntry>{{"new dir/a file.txt", "?", std::nullopt}}));
     // A rename without a following record has no old path.
@@ -97,7 +125,7 @@ TEST(ParseStatus, UntrackedIgnoredAndMalformedRecords) {
 }
 
 TEST(ParseStatus, JsonKeepsMemberOrderAndNulls) {
-    auto s = parse_status("# branch.head (detached)\0"s + moved("R.", "R100", "b", "a") + "? c\0"s);
+    auto s = parsed("# branch.head (detached)\0"s + moved("R.", "R100", "b", "a") + "? c\0"s);
     EXPECT_EQ(s.to_json().dump(),
               R"({"branch":null,"upstream":null,"oid":null,"ahead":0,"behind":0,"detached":true,)"
               R"("staged":[{"path":"b","status":"R","orig_path":"a"}],"unstaged":[],)"
