@@ -51,6 +51,14 @@ void for_each_item(std::string_view listing, F&& f) {
     while (auto item = items.next()) f(*item);
 }
 
+// git lists a folder it shows as a whole with a trailing "/": an ignored folder, or an untracked
+// nested repository. The entry is the folder, named without the slash.
+bool strip_folder_slash(std::string_view& path) {
+    const bool folder = path.ends_with('/');
+    while (path.ends_with('/')) path.remove_suffix(1);
+    return folder;
+}
+
 bool by_path(const TreeFile& a, const TreeFile& b) { return a.path < b.path; } // bytes, as git sorts
 
 } // namespace
@@ -93,17 +101,21 @@ std::vector<TreeFile> build_tree(std::string_view tracked, std::string_view untr
     };
     auto add_listed = [&](std::string_view path) {
         const auto m = marks.find(path);
-        add(path, m == marks.end() ? 0 : m->second, false, false);
+        const bool is_dir = strip_folder_slash(path);
+        add(path, m == marks.end() ? 0 : m->second, false, is_dir);
     };
     for_each_item(tracked, add_listed);
     close_group();
     for_each_item(untracked, add_listed);
     close_group();
-    for (const auto& [path, mark] : marks) add(path, mark, false, false); // e.g. a staged deletion
+    for (const auto& [listed, mark] : marks) { // e.g. a staged deletion
+        std::string_view path = listed;
+        const bool is_dir = strip_folder_slash(path);
+        add(path, mark, false, is_dir);
+    }
     close_group();
     for_each_item(ignored, [&](std::string_view item) {
-        const bool is_dir = item.ends_with('/');
-        while (item.ends_with('/')) item.remove_suffix(1);
+        const bool is_dir = strip_folder_slash(item);
         add(item, 0, true, is_dir);
     });
     close_group();

@@ -16,7 +16,7 @@ struct TreeFile {
     std::string path;
     char mark = 0;       // strongest status letter; 0 for a clean path
     bool ignored = false;
-    bool is_dir = false; // an ignored folder listed as a whole
+    bool is_dir = false; // a folder listed as a whole: ignored, or an untracked nested repository
 };
 
 // The three NUL-separated listings and the status, merged and sorted by path bytes.

@@ -61,6 +61,18 @@ TEST_F(ReadCommands, TreeListsIgnoredFoldersOnceAndMarksEveryChange) {
               "\n");
 }
 
+TEST_F(ReadCommands, TreeListsAnUntrackedNestedRepositoryAsAFolder) {
+    write("a.txt", "a");
+    commit_all();
+    git({"init", "-q", "nested"});
+    write("nested/inner.txt", "i");
+    auto tree = list_tree(runner, repo);
+    ASSERT_TRUE(tree) << tree.error().message();
+    EXPECT_EQ(to_json(std::move(*tree)).dump(),
+              R"([{"path":"a.txt","status":"clean","ignored":false,"is_dir":false},)"
+              R"({"path":"nested","status":"?","ignored":false,"is_dir":true}])");
+}
+
 TEST_F(ReadCommands, TreeOutsideARepositoryFails) {
     auto tree = list_tree(runner, outside.string());
     ASSERT_FALSE(tree);
