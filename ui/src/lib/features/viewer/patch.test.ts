@@ -124,7 +124,12 @@ describe('pathFromDiffLine', () => {
     ['diff --git a/src/x.ts b/src/x.ts', 'src/x.ts'],
     ['diff --git a/a b/c b/a b/c', 'a b/c'],
     ['diff --git a/old.txt b/new.txt', 'new.txt'],
-    ['diff --git "a/t\\303\\251" "b/t\\303\\251"', ''],
+    ['diff --git "a/t\\303\\251" "b/t\\303\\251"', 't\u00e9'],
+    ['diff --git "a/say \\"hi\\"" "b/say \\"hi\\""', 'say "hi"'],
+    ['diff --git a/plain "b/tab\\there"', 'tab\there'],
+    ['diff --git "a/back\\\\slash" b/renamed', 'renamed'],
+    ['diff --git "a/broken\\q" "b/broken\\q"', ''],
+    ['diff --git "a/unclosed', ''],
     ['diff --cc conflicted', ''],
   ])('%s → %j', (line, path) => {
     expect(pathFromDiffLine(line)).toBe(path);
@@ -197,23 +202,23 @@ afterEach(() => {
 });
 
 /** A repository holding `f` as committed (`head`), staged (`index`) and in the worktree (`work`); null = absent. */
-function repoWith(head: string | null, index: string | null, work: string | null): string {
+function repoWith(head: string | null, index: string | null, work: string | null, name = 'f'): string {
   const dir = mkdtempSync(join(tmpdir(), 'vm-patch-'));
   repos.push(dir);
   git(dir, 'init', '-q');
   git(dir, 'config', 'user.name', 'Test');
   git(dir, 'config', 'user.email', 'test@example.com');
-  const file = join(dir, 'f');
+  const file = join(dir, name);
   if (head !== null) {
     writeFileSync(file, head);
-    git(dir, 'add', 'f');
+    git(dir, 'add', '--', name);
     git(dir, 'commit', '-q', '-m', 'base');
   }
   if (index !== null) {
     writeFileSync(file, index);
-    git(dir, 'add', 'f');
+    git(dir, 'add', '--', name);
   } else if (head !== null) {
-    git(dir, 'rm', '-q', '--cached', 'f');
+    git(dir, 'rm', '-q', '--cached', '--', name);
   }
   if (work === null) unlinkSync(file);
   else writeFileSync(file, work);
@@ -224,9 +229,9 @@ type Action = 'stage' | 'unstage' | 'discard';
 const APPLY_FLAGS: Record<Action, string[]> = { stage: ['--cached'], unstage: ['--cached', '--reverse'], discard: ['--reverse'] };
 
 /** Picks lines by their marker and text ("+three", "-two") in the file's only hunk, applies, returns index and worktree. */
-function pickAndApply(dir: string, action: Action, patchText: string, picks?: string[]) {
+function pickAndApply(dir: string, action: Action, patchText: string, picks?: string[], name = 'f') {
   const [file] = parsePatch(patchText);
-  if (file.path === '') file.path = 'f';
+  expect(file.path).toBe(name);
   expect(file.hunks).toHaveLength(1);
   const hunk = file.hunks[0];
   const selected = picks && new Set(picks.map((p) => hunk.lines.find((l) => (l.kind === 'add' ? '+' : '-') + l.text === p && l.kind !== 'ctx')!.i));
@@ -235,12 +240,12 @@ function pickAndApply(dir: string, action: Action, patchText: string, picks?: st
   const patchFile = join(dir, '.git', 'partial.patch');
   writeFileSync(patchFile, patch!);
   git(dir, 'apply', '--recount', ...APPLY_FLAGS[action], '--', patchFile);
-  const work = join(dir, 'f');
-  return { index: git(dir, 'show', ':f'), work: existsSync(work) ? readFileSync(work, 'utf8') : null };
+  const work = join(dir, name);
+  return { index: git(dir, 'show', ':./' + name), work: existsSync(work) ? readFileSync(work, 'utf8') : null };
 }
 
-const diffOf = (dir: string, action: Action) =>
-  action === 'unstage' ? git(dir, 'diff', '--no-color', '--cached', '--', 'f') : git(dir, 'diff', '--no-color', '--', 'f');
+const diffOf = (dir: string, action: Action, name = 'f') =>
+  git(dir, 'diff', '--no-color', ...(action === 'unstage' ? ['--cached'] : []), '--', name);
 
 const OLD = '1\n2\nold1\nold2\nold3\n6\n7\n';
 const NEW = '1\n2\nnew1\nnew2\n6\n7\n';
@@ -316,5 +321,19 @@ describe('buildPatch applied by git', () => {
     const patch = diffOf(dir, 'stage');
     const [file] = parsePatch(patch);
     expect(buildPatch(file, file.hunks[0])).toBe(patch);
+  });
+});
+
+describe('partial patches of names git quotes', () => {
+  it.each(['t\u00e9.txt', 'tab\there', 'say "hi"', 'back\\slash'])('%j, added and deleted', (name) => {
+    const added = repoWith(null, 'a\nb\nc\n', 'a\nb\nc\n', name);
+    expect(pickAndApply(added, 'unstage', diffOf(added, 'unstage', name), ['+b'], name).index).toBe('a\nc\n');
+    const deleted = repoWith('a\nb\nc\n', 'a\nb\nc\n', null, name);
+    expect(pickAndApply(deleted, 'stage', diffOf(deleted, 'stage', name), ['-b'], name).index).toBe('a\nc\n');
+    const untracked = repoWith(null, null, 'x\ny\n', name);
+    const bare = { ...parsePatch(lines('@@ untracked (new file) @@', '+x', '+y'))[0], path: name };
+    writeFileSync(join(untracked, '.git', 'p'), buildPatch(bare, bare.hunks[0], new Set([1]))!);
+    git(untracked, 'apply', '--recount', '--cached', '--', join(untracked, '.git', 'p'));
+    expect(git(untracked, 'show', ':./' + name)).toBe('y\n');
   });
 });

@@ -109,24 +109,87 @@ export function parsePatch(text: string): ParsedFile[] {
   return files.filter((f) => f.hunks.length > 0 || f.binary);
 }
 
-/** The new-side path of a "diff --git a/X b/Y" line; empty when it cannot be read (quoted paths). */
+/** The new-side path of a "diff --git a/X b/Y" line, its quoting undone; empty when it cannot be read. */
 export function pathFromDiffLine(line: string): string {
-  const prefix = 'diff --git a/';
-  if (!line.startsWith(prefix)) return '';
-  const rest = line.slice(prefix.length);
-  // Unchanged name: "X b/X" splits unambiguously in the middle, even when X contains " b/".
-  const half = (rest.length - 3) / 2;
-  if (Number.isInteger(half) && half > 0 && rest.slice(half, half + 3) === ' b/' && rest.slice(0, half) === rest.slice(half + 3)) {
-    return rest.slice(0, half);
+  const start = 'diff --git ';
+  if (!line.startsWith(start)) return '';
+  const rest = line.slice(start.length);
+  // git quotes each side on its own, and only a name holding '"', '\\', a control or (unless
+  // core.quotepath is off) a non-ASCII character; a quoted side has no ambiguity.
+  if (rest.startsWith('"')) {
+    const old = readQuoted(rest);
+    if (!old || rest[old.end] !== ' ') return '';
+    return withoutPrefix(sidePath(rest.slice(old.end + 1)), 'b/');
   }
-  const split = rest.lastIndexOf(' b/');
-  return split > 0 ? rest.slice(split + 3) : '';
+  const quotedNew = rest.indexOf(' "');
+  if (quotedNew >= 0) return withoutPrefix(sidePath(rest.slice(quotedNew + 1)), 'b/');
+  if (!rest.startsWith('a/')) return '';
+  const names = rest.slice(2);
+  // Unchanged name: "X b/X" splits unambiguously in the middle, even when X contains " b/".
+  const half = (names.length - 3) / 2;
+  if (Number.isInteger(half) && half > 0 && names.slice(half, half + 3) === ' b/' && names.slice(0, half) === names.slice(half + 3)) {
+    return names.slice(0, half);
+  }
+  const split = names.lastIndexOf(' b/');
+  return split > 0 ? names.slice(split + 3) : '';
 }
 
 function newSidePath(headerLine: string): string | null {
-  if (!headerLine.startsWith('+++ b/')) return null;
-  // git appends a tab when the name contains a space; a name with a real tab would be quoted.
-  return headerLine.slice('+++ b/'.length).replace(/\t$/, '');
+  if (!headerLine.startsWith('+++ ')) return null;
+  // git appends a tab when the name contains a space; a name with a real tab is quoted.
+  const path = withoutPrefix(sidePath(headerLine.slice('+++ '.length).replace(/\t$/, '')), 'b/');
+  return path === '' ? null : path;
+}
+
+/** One side of a header, quoted or not; null when its quoting is broken or text follows it. */
+function sidePath(side: string): string | null {
+  if (!side.startsWith('"')) return side;
+  const quoted = readQuoted(side);
+  return quoted && quoted.end === side.length ? quoted.text : null;
+}
+
+function withoutPrefix(path: string | null, prefix: string): string {
+  return path !== null && path.startsWith(prefix) ? path.slice(prefix.length) : '';
+}
+
+const C_ESCAPES: Record<string, number> = { a: 7, b: 8, t: 9, n: 10, v: 11, f: 12, r: 13, '"': 34, '\\': 92 };
+
+/** The C-style quoted name that `s` starts with: its text and the index after the closing quote. */
+function readQuoted(s: string): { text: string; end: number } | null {
+  const bytes: number[] = [];
+  const encoder = new TextEncoder();
+  for (let k = 1; k < s.length; k++) {
+    const c = s[k];
+    if (c === '"') return { text: new TextDecoder().decode(new Uint8Array(bytes)), end: k + 1 };
+    if (c !== '\\') {
+      const code = s.codePointAt(k)!;
+      if (code > 0xffff) k++;
+      bytes.push(...encoder.encode(String.fromCodePoint(code)));
+      continue;
+    }
+    const next = s[++k];
+    if (next !== undefined && next in C_ESCAPES) bytes.push(C_ESCAPES[next]);
+    else if (/^[0-3][0-7]{2}$/.test(s.slice(k, k + 3))) {
+      bytes.push(parseInt(s.slice(k, k + 3), 8));
+      k += 2;
+    } else return null;
+  }
+  return null;
+}
+
+const C_ESCAPE_OF: Record<number, string> = { 7: 'a', 8: 'b', 9: 't', 10: 'n', 11: 'v', 12: 'f', 13: 'r', 34: '"', 92: '\\' };
+
+/** A header name as git writes it: quoted when it holds '"', '\\' or a control character. */
+export function quotePath(name: string): string {
+  if (!/["\\\x00-\x1f\x7f]/.test(name)) return name;
+  let out = '';
+  for (const ch of name) {
+    const code = ch.codePointAt(0)!;
+    if (code in C_ESCAPE_OF) out += '\\' + C_ESCAPE_OF[code];
+    else if (code < 0x20 || code === 0x7f) out += '\\' + code.toString(8).padStart(3, '0');
+    else out += ch;
+  }
+  return `"${out}"`;
 }
 
 export function changedLineIndices(hunk: Hunk): number[] {
@@ -230,13 +293,14 @@ function fileHeader(file: ParsedFile, hunk: Hunk, reverse: boolean, resultKeepsL
   if (!removes || !resultKeepsLines) return header;
   return header
     .filter((h) => !/^(new file mode|deleted file mode|index) /.test(h))
-    .map((h) => (h === '--- /dev/null' ? `--- a/${p}` : h === '+++ /dev/null' ? `+++ b/${p}` : h));
+    .map((h) => (h === '--- /dev/null' ? `--- ${quotePath('a/' + p)}` : h === '+++ /dev/null' ? `+++ ${quotePath('b/' + p)}` : h));
 }
 
 /** A bare hunk that starts at line 0 with nothing old is an untracked file: git needs a creation header. */
 function bareHeader(path: string, hunk: Hunk): string[] {
+  const [a, b] = [quotePath('a/' + path), quotePath('b/' + path)];
   const creates = hunk.oldStart === 0 && hunk.lines.every((l) => l.kind === 'add' || l.kind === 'nonewline');
   return creates
-    ? [`diff --git a/${path} b/${path}`, 'new file mode 100644', '--- /dev/null', `+++ b/${path}`]
-    : [`diff --git a/${path} b/${path}`, `--- a/${path}`, `+++ b/${path}`];
+    ? [`diff --git ${a} ${b}`, 'new file mode 100644', '--- /dev/null', `+++ ${b}`]
+    : [`diff --git ${a} ${b}`, `--- ${a}`, `+++ ${b}`];
 }
