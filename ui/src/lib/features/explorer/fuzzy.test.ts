@@ -77,4 +77,12 @@ describe('rankPaths', () => {
     const ranked = rankPaths('  ', files('b', 'A', 'a'));
     expect(ranked.map((m) => m.path)).toEqual(['a', 'A', 'b']);
   });
+
+  it.each([
+    ['ΟΔΟΣ', 'docs/ΟΔΟΣ.txt'],
+    ['οδος', 'docs/ΟΔΟΣ.txt'],
+    ['ΟΔΟΣ', 'docs/οδοσ.txt'],
+  ])('matches a final sigma however it is typed: %s in %s', (query, path) => {
+    expect(rankPaths(query, files(path)).map((m) => m.positions)).toEqual([[5, 6, 7, 8]]);
+  });
 });

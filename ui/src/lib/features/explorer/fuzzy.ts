@@ -118,12 +118,18 @@ function isUpperAscii(ch: string): boolean {
   return ch >= 'A' && ch <= 'Z';
 }
 
-/** Lower case that keeps every index in place (a few letters grow when lower-cased, such as "İ"). */
+/**
+ * Lower case that keeps every index in place (a few letters grow when lower-cased, such as "İ") and
+ * does not depend on the neighbours: "Σ" at a word's end lower-cases to "ς" but inside a path to "σ",
+ * so a typed "ΟΔΟΣ" would never match "ΟΔΟΣ.txt"; both sigmas compare as "σ".
+ */
 function lowerSameLength(text: string): string {
-  const lower = text.toLowerCase();
-  if (lower.length === text.length) return lower;
-  return Array.from(text, (ch) => {
-    const l = ch.toLowerCase();
-    return l.length === ch.length ? l : ch;
-  }).join('');
+  let lower = text.toLowerCase();
+  if (lower.length !== text.length) {
+    lower = Array.from(text, (ch) => {
+      const l = ch.toLowerCase();
+      return l.length === ch.length ? l : ch;
+    }).join('');
+  }
+  return lower.replaceAll('ς', 'σ');
 }
