@@ -80,9 +80,30 @@ function paths(count: number): { path: string; is_dir: boolean }[] {
   }));
 }
 
+/** Octopus merges whose extra parents lie beyond the window: each keeps lanes reserved to the end. */
+function octopusesWithMissingParents(count: number): GraphCommit[] {
+  return Array.from({ length: count }, (_, n) => ({
+    hash: `o${n}`,
+    parents: [n + 1 < count ? `o${n + 1}` : 'root', `gone${n}a`, `gone${n}b`, `gone${n}c`],
+  }));
+}
+
+/** Branch tips, each waiting for a parent beyond the window. */
+function tipsWithMissingParents(count: number): GraphCommit[] {
+  return Array.from({ length: count }, (_, n) => ({ hash: `t${n}`, parents: [`gone${n}`] }));
+}
+
 const logs = [1_000, 10_000, 50_000].map((n) => [n, history(n)] as const);
 describe('computeGraph', () => {
   for (const [n, log] of logs) bench(`${n.toLocaleString('en')} commits`, () => void computeGraph(log));
+});
+
+// Cost shape with many reserved lanes: the time must grow with the commits, not with commits × lanes.
+const octopuses = [500, 2_000].map((n) => [n, octopusesWithMissingParents(n)] as const);
+const tips = [12_500, 50_000].map((n) => [n, tipsWithMissingParents(n)] as const);
+describe('computeGraph with reserved lanes', () => {
+  for (const [n, log] of octopuses) bench(`${n.toLocaleString('en')} octopus merges, parents missing`, () => void computeGraph(log));
+  for (const [n, log] of tips) bench(`${n.toLocaleString('en')} tips, parents missing`, () => void computeGraph(log));
 });
 
 const patch2k = patchOf(2_000);

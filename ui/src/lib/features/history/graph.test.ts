@@ -117,6 +117,39 @@ describe('computeGraph', () => {
   });
 });
 
+// The layout rules written plainly, scanning every lane for every commit: the indexed layout must
+// place every commit in the same lane.
+function plainColumns(commits: { hash: string; parents: string[] }[]): number[] {
+  const lanes: Lane[] = [];
+  return commits.map(({ hash, parents }) => {
+    let col = lanes.indexOf(hash);
+    if (col < 0) col = firstFree(lanes);
+    lanes.forEach((lane, i) => {
+      if (lane === hash && i !== col) lanes[i] = null;
+    });
+    lanes[col] = parents[0] ?? null;
+    for (const parent of parents.slice(1)) if (!lanes.includes(parent)) lanes[firstFree(lanes)] = parent;
+    while (lanes.length > 0 && lanes[lanes.length - 1] === null) lanes.pop();
+    return col;
+  });
+}
+
+describe('computeGraph on random histories', () => {
+  it('places every commit as the plain rules do', () => {
+    let seed = 11;
+    const random = (n: number) => (seed = (seed * 1103515245 + 12345) % 2147483648) % n;
+    for (let round = 0; round < 300; round++) {
+      const size = 1 + random(40);
+      // Parents among later commits, beyond the window ("x…"), repeated, or none.
+      const commits = Array.from({ length: size }, (_, n) => ({
+        hash: `c${n}`,
+        parents: Array.from({ length: random(4) }, () => (random(4) === 0 ? `x${random(5)}` : `c${n + 1 + random(6)}`)),
+      }));
+      expect(computeGraph(commits).rows.map((r) => r.col)).toEqual(plainColumns(commits));
+    }
+  });
+});
+
 describe('firstFree', () => {
   it.each([
     { lanes: ['a', null, 'b', null], index: 1, after: 4 },
