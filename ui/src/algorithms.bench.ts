@@ -1,6 +1,7 @@
 // Run on purpose with `npx vitest bench --run src/algorithms.bench.ts`; never part of the tests.
 // Targets: graph of 1,000 commits ≤ 2 ms, parse of 20,000 lines ≤ 20 ms, format of 10,000 lines
-// ≤ 50 ms, quick-open over 100,000 paths ≤ 16 ms per keystroke. The smaller sizes show linearity.
+// ≤ 50 ms, any format of 100 KB ≤ 1 s, quick-open over 100,000 paths ≤ 16 ms per keystroke. The
+// smaller sizes show linearity.
 import { bench, describe } from 'vitest';
 import { formatText } from './lib/features/viewer/format';
 import { rankPaths } from './lib/features/explorer/fuzzy';
@@ -116,6 +117,18 @@ describe('parsePatch', () => {
 const ts10k = typescriptOf(10_000);
 describe('formatText', () => {
   bench('10,000 lines of TypeScript', () => void formatText(ts10k, 'ts'));
+});
+
+// Lines that made a scan retry at every position: each of these, at 60 KB or more, must stay far
+// below a second; the half-size rows show that the time grows linearly.
+const adversarial = [30_000, 60_000].flatMap((n) => [
+  [`${n.toLocaleString('en')} spaces, then a letter`, ' '.repeat(n) + 'a', 'txt'],
+  [`a JSON number of ${n.toLocaleString('en')} zeros`, '[1' + '0'.repeat(n) + '1]', 'json'],
+  [`"<a " × ${(n / 2).toLocaleString('en')} without ">"`, '<a '.repeat(n / 2), 'html'],
+  [`${(n / 4).toLocaleString('en')} nested brace lines`, 'f({\n'.repeat(n / 4) + '})\n'.repeat(n / 4), 'ts'],
+]);
+describe('formatText, adversarial lines', () => {
+  for (const [name, text, ext] of adversarial) bench(name, () => void formatText(text, ext));
 });
 
 const tree = paths(100_000);

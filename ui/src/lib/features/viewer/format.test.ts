@@ -195,6 +195,50 @@ describe('formatText, line endings', () => {
   });
 });
 
+// Inputs found by fuzzing: each must keep its meaning, never throw and format to a fixed point.
+describe('formatText, adversarial inputs', () => {
+  const nested = (depth: number) => Array.from({ length: depth }, () => 'f({').join('\n') + '\n' + '})\n'.repeat(depth);
+  it.each([
+    {
+      name: 'lines inside a template literal nested in another one stay as they are',
+      ext: 'ts',
+      input: lines('function f(xs) {', 'return html`<ul>${xs.map((x) => `', '      <li>${x}</li>', '  `)}</ul>`;', '}'),
+      output: lines('function f(xs) {', '  return html`<ul>${xs.map((x) => `', '      <li>${x}</li>', '  `)}</ul>`;', '}'),
+      note: 'Formatted',
+    },
+    {
+      name: 'an object inside a template expression',
+      ext: 'js',
+      input: lines('const s = `a ${f({', '    k: 1,', '})} b`;', 'if (x) {', 'y();', '}'),
+      output: lines('const s = `a ${f({', '    k: 1,', '})} b`;', 'if (x) {', '  y();', '}'),
+      note: 'Formatted',
+    },
+    { name: 'a stray carriage return before trailing spaces', ext: 'txt', input: 'a\r \nb\n', output: 'a\r\nb\r\n', note: 'Tidied whitespace' },
+    {
+      name: '3,000 nested JSON arrays',
+      ext: 'json',
+      input: '['.repeat(3000) + ']'.repeat(3000),
+      output: '['.repeat(3000) + ']'.repeat(3000) + '\n',
+      note: 'Tidied whitespace — the JSON did not parse, so it was left as-is',
+    },
+    { name: '17,000 nested brace lines', ext: 'ts', input: nested(17000), output: nested(17000), note: BRACES_REFUSED },
+  ])('$name', ({ ext, input, output, note }) => {
+    const once = formatText(input, ext);
+    expect(once.text).toBe(output);
+    expect(once.note).toBe(note);
+    expect(formatText(once.text, ext).text).toBe(once.text);
+  });
+
+  it.each([
+    ['txt', ' '.repeat(60_000) + 'a'],
+    ['json', '[1' + '0'.repeat(60_000) + '1]'],
+    ['html', '<a '.repeat(30_000)],
+  ])('formats %s of a pathological line to a fixed point', (ext, input) => {
+    const once = formatText(input, ext).text;
+    expect(formatText(once, ext).text).toBe(once);
+  });
+});
+
 describe('canFormat and formatLabel', () => {
   it.each([
     ['json', true, 'Format — reindent and normalize JSON'],

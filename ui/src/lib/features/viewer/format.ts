@@ -61,20 +61,52 @@ export function formatLabel(extension: string): string {
 
 export function formatText(text: string, extension: string, options: FormatOptions = DEFAULT_FORMAT): FormatResult {
   const ext = extension.toLowerCase();
-  const firstBreak = text.indexOf('\n');
-  const crlf = firstBreak > 0 && text[firstBreak - 1] === '\r';
-  const { text: formatted, note } = formatLf(crlf ? text.replace(/\r\n/g, '\n') : text, ext, options);
+  // Line endings are decided after trailing white space is gone: in "a\r \nb" the stray carriage
+  // return only becomes a line ending then, and deciding before would make a second run differ.
+  const trimmed = KEEP_TRAILING_WHITESPACE.has(ext) ? text : text.split('\n').map(trimEnd).join('\n');
+  const firstBreak = trimmed.indexOf('\n');
+  const crlf = firstBreak > 0 && trimmed[firstBreak - 1] === '\r';
+  const { text: formatted, note } = formatLf(crlf ? trimmed.replace(/\r\n/g, '\n') : trimmed, ext, options);
   const result = crlf ? formatted.replace(/\n/g, '\r\n') : formatted;
   return { text: result, changed: result !== text, note };
 }
 
 function formatLf(text: string, ext: string, options: FormatOptions): { text: string; note: string } {
-  const tier = (formatted: string | null, done: string, refused: string) =>
-    formatted === null ? { text: tidy(text, ext, options), note: refused } : { text: formatted, note: done };
-  if (JSON_EXTENSIONS.has(ext)) return tier(formatJson(text, options), NOTES.json, NOTES.jsonRefused);
-  if (TAG_EXTENSIONS.has(ext)) return tier(reindentTags(text, options), NOTES.markup, NOTES.markupRefused);
-  if (BRACE_EXTENSIONS.has(ext)) return tier(reindentBraces(text, ext, options), NOTES.braces, NOTES.bracesRefused);
+  // A tier that cannot finish within its output budget, or runs out of stack on deep nesting,
+  // refuses like an ambiguous one: the file is tidied and the note says so.
+  const budget = new OutputBudget(text.length);
+  const tier = (format: () => string | null, done: string, refused: string) => {
+    let formatted: string | null;
+    try {
+      formatted = format();
+    } catch (e) {
+      if (!(e instanceof RangeError)) throw e;
+      formatted = null;
+    }
+    return formatted === null ? { text: tidy(text, ext, options), note: refused } : { text: formatted, note: done };
+  };
+  if (JSON_EXTENSIONS.has(ext)) return tier(() => formatJson(text, options, budget), NOTES.json, NOTES.jsonRefused);
+  if (TAG_EXTENSIONS.has(ext)) return tier(() => reindentTags(text, options, budget), NOTES.markup, NOTES.markupRefused);
+  if (BRACE_EXTENSIONS.has(ext)) {
+    return tier(() => reindentBraces(text, ext, options, budget), NOTES.braces, NOTES.bracesRefused);
+  }
   return { text: tidy(text, ext, options), note: NOTES.tidy };
+}
+
+/**
+ * Deep nesting makes indentation grow with the square of the depth: 17,000 nested lines would need
+ * gigabytes. Output beyond a generous multiple of the input is refused instead (a RangeError, as
+ * when the stack runs out).
+ */
+class OutputBudget {
+  private left: number;
+  constructor(inputLength: number) {
+    this.left = 16 * inputLength + (1 << 20);
+  }
+  spend(length: number): void {
+    this.left -= length;
+    if (this.left < 0) throw new RangeError('formatted text too large');
+  }
 }
 
 // ---- Tier 1: tidy
@@ -91,8 +123,19 @@ function tidy(text: string, ext: string, options: FormatOptions): string {
   return joinLines(lines);
 }
 
-const trimEnd = (line: string) => line.replace(/[ \t]+$/, '');
-const trimStart = (line: string) => line.replace(/^[ \t]+/, '');
+// Loops, not /[ \t]+$/: that pattern retries at every space of a long run that a letter ends, which
+// takes seconds on a line of 60,000 spaces.
+function trimEnd(line: string): string {
+  let end = line.length;
+  while (end > 0 && (line[end - 1] === ' ' || line[end - 1] === '\t')) end--;
+  return end === line.length ? line : line.slice(0, end);
+}
+
+function trimStart(line: string): string {
+  let start = 0;
+  while (start < line.length && (line[start] === ' ' || line[start] === '\t')) start++;
+  return start === 0 ? line : line.slice(start);
+}
 
 function joinLines(lines: string[]): string {
   return lines.length === 0 ? '' : lines.join('\n') + '\n';
@@ -113,17 +156,23 @@ function indentOf(level: number, options: FormatOptions): string {
 class LineSink {
   readonly lines: string[] = [];
   private blank = false;
+  constructor(private readonly budget: OutputBudget) {}
 
   /** A line of code or markup; blank runs collapse. */
   code(line: string): void {
     if (line === '' && this.blank) return;
     this.blank = line === '';
-    this.lines.push(line);
+    this.push(line);
   }
 
   /** A line inside a string, comment or raw element: copied as it is, blank or not. */
   content(line: string): void {
     this.blank = false;
+    this.push(line);
+  }
+
+  private push(line: string): void {
+    this.budget.spend(line.length + 1);
     this.lines.push(line);
   }
 
@@ -161,7 +210,12 @@ const SPANNING_QUOTES: Record<string, string> = { rs: '"', php: '"\'' };
 interface ScanState {
   inComment: boolean;
   quote: string | null;
+  /** One entry per open "${" of a template literal: the braces opened inside its expression. */
+  templates: number[];
 }
+
+/** Whether the scan stands inside a comment or a string, a template literal's expressions included. */
+const insideLiteral = (state: ScanState) => state.inComment || state.quote !== null || state.templates.length > 0;
 
 interface LineScan {
   movement: number;
@@ -190,6 +244,15 @@ function scanLine(line: string, state: ScanState, lang: Language): LineScan {
         escapedBreak = i === line.length - 1;
         i++;
       } else if (c === state.quote) state.quote = null;
+      else if (state.quote === '`' && c === '$' && line[i + 1] === '{') {
+        // An expression inside the template: code again, where a backtick opens a nested template.
+        state.templates.push(0);
+        state.quote = null;
+        i++;
+      }
+    } else if (c === '}' && state.templates.length > 0 && state.templates[state.templates.length - 1] === 0) {
+      state.templates.pop(); // the expression ends; the template literal goes on
+      state.quote = '`';
     } else if (c === '/' && line[i + 1] === '*') {
       state.inComment = true;
       i++;
@@ -204,8 +267,10 @@ function scanLine(line: string, state: ScanState, lang: Language): LineScan {
       state.quote = c;
     } else if (c === '{' || c === '(' || c === '[') {
       movement++;
+      if (c === '{' && state.templates.length > 0) state.templates[state.templates.length - 1]++;
     } else if (c === '}' || c === ')' || c === ']') {
       movement--;
+      if (c === '}' && state.templates.length > 0) state.templates[state.templates.length - 1]--;
       if (movement < lowest) lowest = movement;
     }
   }
@@ -231,22 +296,22 @@ interface Level {
   kind: 'bracket' | 'case';
 }
 
-function reindentBraces(text: string, ext: string, options: FormatOptions): string | null {
+function reindentBraces(text: string, ext: string, options: FormatOptions, budget: OutputBudget): string | null {
   if (RAW_STRING.test(text) || hasUnmodeledString(text, ext)) return null;
   const lang: Language = {
     backtick: BACKTICK_STRINGS.has(ext),
     charLiterals: CHARACTER_LITERALS.has(ext),
     spanningQuotes: SPANNING_QUOTES[ext] ?? '',
   };
-  const state: ScanState = { inComment: false, quote: null };
+  const state: ScanState = { inComment: false, quote: null, templates: [] };
   const levels: Level[] = [];
-  const out = new LineSink();
+  const out = new LineSink(budget);
   let depth = 0;
   let unfinished = false;
 
   for (const rawLine of text.split('\n')) {
     const line = trimEnd(rawLine);
-    if (state.inComment || state.quote !== null) {
+    if (insideLiteral(state)) {
       const scan = scanLine(line, state, lang);
       if (depth + scan.lowest < 0) return null;
       depth += scan.movement;
@@ -276,7 +341,7 @@ function reindentBraces(text: string, ext: string, options: FormatOptions): stri
       levels.push({ depth: floor, kind: 'case' });
     }
   }
-  if (depth !== 0 || state.inComment || state.quote !== null) return null;
+  if (depth !== 0 || insideLiteral(state)) return null;
   return out.text();
 }
 
@@ -317,8 +382,12 @@ function rawEnd(line: string, raw: Raw, from = 0): number {
 /** Net element depth of a line's complete tags; raw content on the line is skipped, not counted. */
 function scanTags(line: string, from = 0): TagScan {
   let movement = 0;
+  // Every tag ends at a ">": matching stops at the last one, or a line of "<a " without any would
+  // rescan its rest from every "<". Only a CDATA section can open after it.
+  const tagsEnd = line.lastIndexOf('>') + 1;
+  const tags = line.slice(0, tagsEnd);
   TAG.lastIndex = from;
-  for (let m = TAG.exec(line); m !== null; m = TAG.exec(line)) {
+  for (let m = TAG.exec(tags); m !== null; m = TAG.exec(tags)) {
     if (m[0] === CDATA) {
       const end = rawEnd(line, CDATA, TAG.lastIndex);
       if (end < 0) return { movement, raw: CDATA };
@@ -338,11 +407,11 @@ function scanTags(line: string, from = 0): TagScan {
       }
     }
   }
-  return { movement, raw: null };
+  return { movement, raw: line.includes(CDATA, Math.max(from, tagsEnd)) ? CDATA : null };
 }
 
-function reindentTags(text: string, options: FormatOptions): string | null {
-  const out = new LineSink();
+function reindentTags(text: string, options: FormatOptions, budget: OutputBudget): string | null {
+  const out = new LineSink(budget);
   let depth = 0;
   let raw: Raw | null = null;
 
@@ -391,33 +460,46 @@ type JsonNode =
   | { kind: 'array'; items: JsonNode[] }
   | { kind: 'object'; members: [string, JsonNode][] };
 
-function formatJson(text: string, options: FormatOptions): string | null {
+function formatJson(text: string, options: FormatOptions, budget: OutputBudget): string | null {
   const bom = text.startsWith('\uFEFF') ? '\uFEFF' : '';
-  let node: JsonNode | null;
-  try {
-    node = new JsonParser(text.slice(bom.length)).document();
-  } catch (e) {
-    if (e instanceof RangeError) return null; // nested too deep to parse here
-    throw e;
-  }
+  // Nesting too deep for the stack ends in a RangeError, which refuses.
+  const node = new JsonParser(text.slice(bom.length)).document();
   if (node === null) return null;
-  const unit = options.useSpaces ? ' '.repeat(options.indentWidth) : '\t';
-  return bom + writeJson(node, unit, '') + '\n';
+  const out: string[] = [bom];
+  new JsonWriter(out, options.useSpaces ? ' '.repeat(options.indentWidth) : '\t', budget).write(node, '');
+  out.push('\n');
+  return out.join('');
 }
 
-function writeJson(node: JsonNode, unit: string, outer: string): string {
-  const inner = outer + unit;
-  switch (node.kind) {
-    case 'scalar':
-      return node.text;
-    case 'array':
-      if (node.items.length === 0) return '[]';
-      return `[\n${node.items.map((item) => inner + writeJson(item, unit, inner)).join(',\n')}\n${outer}]`;
-    case 'object':
-      if (node.members.length === 0) return '{}';
-      return `{\n${node.members
-        .map(([key, value]) => `${inner}${JSON.stringify(key)}: ${writeJson(value, unit, inner)}`)
-        .join(',\n')}\n${outer}}`;
+/** Writes pieces into one list, so the text is joined once instead of copied at every level. */
+class JsonWriter {
+  constructor(
+    private readonly out: string[],
+    private readonly unit: string,
+    private readonly budget: OutputBudget,
+  ) {}
+
+  write(node: JsonNode, outer: string): void {
+    if (node.kind === 'scalar') return this.put(node.text);
+    const [open, close, size] = node.kind === 'array' ? ['[', ']', node.items.length] : ['{', '}', node.members.length];
+    if (size === 0) return this.put(open + close);
+    const inner = outer + this.unit;
+    this.put(open);
+    for (let n = 0; n < size; n++) {
+      this.put((n === 0 ? '\n' : ',\n') + inner);
+      if (node.kind === 'array') this.write(node.items[n], inner);
+      else {
+        const [key, value] = node.members[n];
+        this.put(JSON.stringify(key) + ': ');
+        this.write(value, inner);
+      }
+    }
+    this.put('\n' + outer + close);
+  }
+
+  private put(piece: string): void {
+    this.budget.spend(piece.length);
+    this.out.push(piece);
   }
 }
 
@@ -519,9 +601,9 @@ function decimalValue(literal: string): string | null {
   const [, sign, whole, fraction = '', exponent = '0'] = m;
   let digits = (whole + fraction).replace(/^0+/, '');
   if (digits === '') return `${sign}0`;
-  let exp = BigInt(exponent) - BigInt(fraction.length);
-  const trailing = digits.length - digits.replace(/0+$/, '').length;
-  digits = digits.slice(0, digits.length - trailing);
-  exp += BigInt(trailing);
-  return `${sign}${digits}e${exp}`;
+  // A loop, not /0+$/, which retries at every zero of "1000…0001" and takes seconds.
+  let end = digits.length;
+  while (digits[end - 1] === '0') end--;
+  const exp = BigInt(exponent) - BigInt(fraction.length) + BigInt(digits.length - end);
+  return `${sign}${digits.slice(0, end)}e${exp}`;
 }
