@@ -26,6 +26,8 @@ describe('folder tree', () => {
     [['a/b/c/x.txt'], [{ 'a/b/c (1)': ['x.txt'] }]],
     [['z.txt', 'src/b.ts', 'src/a.ts', 'lib/q/r.ts', 'lib/s.ts'], [{ 'lib (2)': [{ 'q (1)': ['r.ts'] }, 's.ts'] }, { 'src (2)': ['a.ts', 'b.ts'] }, 'z.txt']],
     [['top.md'], ['top.md']],
+    // An untracked nested repository is one entry, not a folder holding a nameless file.
+    [['lib/nested/', 'lib/a.ts'], [{ 'lib (2)': ['a.ts', 'nested'] }]],
   ])('%j', (paths, expected) => {
     expect(shape(buildTree(paths.map((p) => e(p))))).toEqual(expected);
   });

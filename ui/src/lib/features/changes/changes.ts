@@ -37,11 +37,22 @@ export interface TreeNode {
 
 const collator = new Intl.Collator();
 
+/** git lists an untracked nested repository as one entry: its folder, with a trailing "/". */
+export const isFolderPath = (path: string) => path.endsWith('/');
+
+/** A path's folder part (with its "/") and its last name, a nested repository's folder named without the "/". */
+export function splitPath(path: string): { folder: string; name: string } {
+  const bare = isFolderPath(path) ? path.slice(0, -1) : path;
+  const cut = bare.lastIndexOf('/') + 1;
+  return { folder: bare.slice(0, cut), name: bare.slice(cut) };
+}
+
 /** The folder tree of one group: folders first, names in collation order, single-folder chains merged. */
 export function buildTree(entries: FileEntry[]): TreeNode[] {
   const root: TreeNode = { name: '', path: '', folder: true, entry: null, children: [], count: 0 };
   for (const entry of entries) {
-    const parts = entry.path.split('/');
+    const { folder, name } = splitPath(entry.path);
+    const parts = [...(folder === '' ? [] : folder.slice(0, -1).split('/')), name];
     let node = root;
     parts.forEach((name, i) => {
       const last = i === parts.length - 1;
