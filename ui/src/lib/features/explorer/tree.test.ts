@@ -1,0 +1,87 @@
+import { describe, expect, it } from 'vitest';
+import { ExplorerIndex, type ExplorerOptions } from './tree';
+import type { TreeFile } from '../../types';
+
+const file = (path: string, status = 'clean', ignored = false): TreeFile => ({ path, status, ignored, is_dir: false });
+const ignoredDir = (path: string): TreeFile => ({ path, status: 'clean', ignored: true, is_dir: true });
+
+/** The visible rows as indented names; folders end in "/" and carry their file count. */
+function shown(index: ExplorerIndex, opts: Partial<ExplorerOptions> = {}): string[] {
+  const { rows, files } = index.rows({ filter: '', showIgnored: true, openDirs: new Set(), ...opts });
+  return [...rows].map((i) => {
+    const n = index.nodes[i];
+    const tail = n.ignoredDir ? '/ (ignored)' : n.folder ? `/ ${files[i]}` : '';
+    return `${'  '.repeat(n.depth)}${n.name}${tail}`;
+  });
+}
+
+const repo = [
+  file('README.md'),
+  file('b.txt', 'M'),
+  file('.env', 'clean', true),
+  ignoredDir('node_modules'),
+  file('src/main.ts'),
+  file('src/Util.ts', '?'),
+  file('src/lib/a.ts'),
+  file('Zeta/x.md'),
+  file('apple.txt'),
+];
+
+describe('explorer tree', () => {
+  it('puts folders first, then files, each by name ignoring case; closed folders hide their content', () => {
+    expect(shown(new ExplorerIndex(repo))).toEqual([
+      'node_modules/ (ignored)',
+      'src/ 3',
+      'Zeta/ 1',
+      '.env',
+      'apple.txt',
+      'b.txt',
+      'README.md',
+    ]);
+  });
+
+  it('opens the folders that are listed as open, but never a wholly ignored one', () => {
+    const openDirs = new Set(['src', 'src/lib', 'node_modules']);
+    expect(shown(new ExplorerIndex(repo), { openDirs, showIgnored: false })).toEqual([
+      'src/ 3',
+      '  lib/ 1',
+      '    a.ts',
+      '  main.ts',
+      '  Util.ts',
+      'Zeta/ 1',
+      'apple.txt',
+      'b.txt',
+      'README.md',
+    ]);
+  });
+
+  it.each([
+    ['ts', ['src/ 3', '  lib/ 1', '    a.ts', '  main.ts', '  Util.ts']],
+    ['  SRC/L ', ['src/ 1', '  lib/ 1', '    a.ts']],
+    ['node', ['node_modules/ (ignored)']],
+    ['nothing-like-this', []],
+  ])('filtering by %j keeps matching paths with every folder open', (filter, rows) => {
+    expect(shown(new ExplorerIndex(repo), { filter })).toEqual(rows);
+  });
+
+  it('narrows a longer query from the last answer and widens again for a shorter one', () => {
+    const index = new ExplorerIndex(repo);
+    expect(shown(index, { filter: 'a' })).toHaveLength(8);
+    expect(shown(index, { filter: 'ap' })).toEqual(['apple.txt']);
+    expect(shown(index, { filter: 'm' })).toEqual(['node_modules/ (ignored)', 'src/ 1', '  main.ts', 'Zeta/ 1', '  x.md', 'README.md']);
+  });
+
+  it('shows pending folders until a filter leaves them out, and counts only files', () => {
+    const index = new ExplorerIndex([file('src/main.ts')], ['src/empty', 'docs/guides', 'src']);
+    const openDirs = new Set(['src', 'docs']);
+    expect(shown(index, { openDirs })).toEqual(['docs/ 0', '  guides/ 0', 'src/ 1', '  empty/ 0', '  main.ts']);
+    expect(shown(index, { filter: 'guide' })).toEqual(['docs/ 0', '  guides/ 0']);
+    expect(shown(index, { filter: 'main' })).toEqual(['src/ 1', '  main.ts']);
+  });
+
+  it('says nothing for an empty listing and survives odd paths', () => {
+    expect(shown(new ExplorerIndex([]))).toEqual([]);
+    const odd = new ExplorerIndex([file('a'), file('a/b'), file('/'), ignoredDir('build'), file('build/keep')]);
+    expect(shown(odd, { openDirs: new Set(['a', 'build']) })).toEqual(['a/ 1', '  b', 'build/ 1', '  keep', 'a']);
+  });
+});
