@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { ExplorerIndex, type ExplorerOptions } from './tree';
-import type { TreeFile } from '../../types';
+import type { TreeFile } from '../../platform/types';
 
 const file = (path: string, status = 'clean', ignored = false): TreeFile => ({ path, status, ignored, is_dir: false });
 const ignoredDir = (path: string): TreeFile => ({ path, status: 'clean', ignored: true, is_dir: true });

@@ -2,7 +2,7 @@
 // built once per listing into arrays in display order (pre-order, folders first, names in the
 // locale's order ignoring case), and every filter keystroke, folder toggle or ignored-files switch
 // only recomputes which rows show: a few passes over typed arrays, no object created per path.
-import type { TreeFile } from '../../types';
+import type { TreeFile } from '../../platform/types';
 
 export interface ExplorerNode {
   name: string;
