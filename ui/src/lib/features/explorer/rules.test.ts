@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { movedPath, nextActiveTab, restoreQuestion, restoreSubject, saveAllQuestion, sectionFor, statusTag, targetFolder } from './rules';
+import { movedPath, nextActiveTab, restoreQuestion, restoreSubject, statusTag, targetFolder } from './rules';
 import type { FileEntry, StatusResult, TreeFile } from '../../platform/types';
 
 const entries = (...specs: string[]): FileEntry[] =>
@@ -9,28 +9,6 @@ const status = (lists: Partial<Record<'staged' | 'unstaged' | 'untracked' | 'con
   staged: [], unstaged: [], untracked: [], conflicts: [], ...lists,
 });
 const file = (path: string, st = 'clean', ignored = false): TreeFile => ({ path, status: st, ignored, is_dir: false });
-
-describe('opening a file in the editor', () => {
-  const st = status({
-    staged: entries('M both.ts', 'A added.ts'),
-    unstaged: entries('M both.ts', 'M work.ts'),
-    untracked: entries('? new.ts'),
-    conflicts: entries('U clash.ts'),
-  });
-  it.each([
-    ['new.ts', 'untracked'],
-    ['both.ts', 'unstaged'],
-    ['work.ts', 'unstaged'],
-    ['clash.ts', 'unstaged'],
-    ['added.ts', 'staged'],
-    ['clean.ts', null],
-  ])('selects %s under %s', (path, section) => {
-    expect(sectionFor(st, path)).toBe(section);
-  });
-  it('selects no section before the status is known', () => {
-    expect(sectionFor(null, 'new.ts')).toBeNull();
-  });
-});
 
 describe('closing a tab', () => {
   it.each([
@@ -104,13 +82,6 @@ describe('restoring from the last commit', () => {
     expect(restoreQuestion('app', true, restoreSubject('app', true, tree, st), false)).toBe(
       'Discard all changes to everything in app?\n\nThis cannot be undone.',
     );
-  });
-});
-
-describe('saving every file', () => {
-  it('names each file that changed on disk', () => {
-    expect(saveAllQuestion(['a.ts'])).toMatch(/^a\.ts has changed on disk since you opened it — probably a checkout, pull/);
-    expect(saveAllQuestion(['a.ts', 'b.ts'])).toMatch(/^These files have changed on disk since you opened them .*\n\na\.ts\nb\.ts\n\nSaving now/s);
   });
 });
 

@@ -1,20 +1,10 @@
 // Rules of the explorer, the editor tabs and the file operations: pure functions over the listing,
 // the status and the tab list, which the actions and the views call.
-import type { Section, StatusResult, TreeFile } from '../../platform/types';
+import type { StatusResult, TreeFile } from '../../platform/types';
 
 export const baseName = (path: string) => path.slice(path.lastIndexOf('/') + 1);
 export const parentOf = (path: string) => path.slice(0, Math.max(0, path.lastIndexOf('/')));
 export const isAtOrBeneath = (path: string, root: string) => path === root || path.startsWith(`${root}/`);
-
-/** The section a file opened in the editor is selected under. */
-export function sectionFor(status: StatusResult | null, path: string): Section | null {
-  if (!status) return null;
-  const has = (list: { path: string }[]) => list.some((e) => e.path === path);
-  if (has(status.untracked)) return 'untracked';
-  if (has(status.unstaged) || has(status.conflicts)) return 'unstaged';
-  if (has(status.staged)) return 'staged';
-  return null;
-}
 
 /** The tab that becomes active when the tab at `index` of `paths` closes: the one sliding into its place, else the one before. */
 export function nextActiveTab(paths: readonly string[], index: number): string | null {
@@ -94,17 +84,6 @@ export const closeQuestion = (name: string) => `${name} has unsaved changes.\n\n
 export function deleteQuestion(path: string, folder: boolean): string {
   const what = folder ? 'folder and everything in it' : 'file';
   return `Delete ${path}?\n\nThis removes the ${what} from disk. It can be recovered with git only if it was already committed.`;
-}
-
-/** The question before Save All overwrites files that changed on disk since they were read. */
-export function saveAllQuestion(names: readonly string[]): string {
-  const which = names.length === 1 ? `${names[0]} has` : `These files have`;
-  const list = names.length === 1 ? '' : `\n\n${names.join('\n')}`;
-  return (
-    `${which} changed on disk since you opened ${names.length === 1 ? 'it' : 'them'} — probably a checkout, ` +
-    `pull, or an edit from another program.${list}\n\n` +
-    "Saving now replaces those changes with what's in the editor.\n\nSave anyway?"
-  );
 }
 
 export interface StatusTag {

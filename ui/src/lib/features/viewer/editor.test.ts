@@ -12,6 +12,7 @@ import {
   isDirty,
   orphanDraft,
   resetBuffersForTests,
+  saveAllFiles,
   saveFile,
   setDraft,
 } from './editor';
@@ -100,6 +101,40 @@ describe('saving', () => {
     expect(await saveFile('f.txt', 'two')).toBe(true);
     expect(fake.calls.find((c) => c.cmd === 'write_file')?.args).toEqual({ repoPath: '/w/r', path: 'f.txt', content: 'two' });
     expect(isDirty('f.txt')).toBe(false);
+  });
+});
+
+describe('saving every file', () => {
+  function edit(path: string, disk: string, draft: string) {
+    ensureOpenFile(path);
+    adoptDiskText(path, disk);
+    setDraft(path, draft);
+  }
+  let onDisk: Record<string, string>;
+  const written = () => fake.calls.filter((c) => c.cmd === 'write_file').map((c) => c.args.path);
+
+  beforeEach(() => {
+    onDisk = { 'a.txt': 'a', 'b.txt': 'pulled', 'c.txt': 'c' };
+    fake.handlers.set('get_file_content', (args) => text(onDisk[args.path as string]));
+    for (const p of ['a.txt', 'b.txt', 'c.txt']) edit(p, p[0], `${p[0]} edited`);
+  });
+
+  it('asks once, naming the files changed on disk, and writes nothing when declined', async () => {
+    const confirm = vi.spyOn(editorAsk, 'confirm').mockReturnValue(false);
+    await saveAllFiles();
+    expect(confirm).toHaveBeenCalledTimes(1);
+    expect(confirm.mock.calls[0][0]).toMatch(/^b\.txt has changed on disk since you opened it/);
+    expect(written()).toEqual([]);
+    expect(isDirty('b.txt')).toBe(true);
+  });
+
+  it('writes every draft when the overwrite is accepted, and says how many', async () => {
+    onDisk['c.txt'] = 'also changed';
+    const confirm = vi.spyOn(editorAsk, 'confirm').mockReturnValue(true);
+    await saveAllFiles();
+    expect(confirm.mock.calls[0][0]).toMatch(/^These files have changed on disk .*\n\nb\.txt\nc\.txt\n\nSaving now/s);
+    expect(written()).toEqual(['a.txt', 'b.txt', 'c.txt']);
+    expect(app.toast?.text).toBe('Saved 3 files');
   });
 });
 

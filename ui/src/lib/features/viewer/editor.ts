@@ -9,7 +9,6 @@ import { notify, run } from '../../state/runners.svelte';
 import type { OpenFile, Repo } from '../../platform/types';
 import { viewer } from './state.svelte';
 import { askConfirm } from '../../ui/ask';
-import { snapshot } from '../../state/repo.svelte';
 import { settings } from '../../state/settings.svelte';
 import { activeRepo, win } from '../../state/window.svelte';
 
@@ -47,6 +46,15 @@ export function setEditorDisk(path: string, text: string): void {
 export function forgetBuffer(path: string): void {
   buffers.delete(activeKey(path));
   disks.delete(activeKey(path));
+}
+
+/** Moves a file's buffer and disk copy to its new path (a rename), so unsaved text follows the file. */
+export function renameBuffer(from: string, to: string): void {
+  for (const map of [buffers, disks]) {
+    const text = map.get(activeKey(from));
+    map.delete(activeKey(from));
+    if (text !== undefined) map.set(activeKey(to), text);
+  }
 }
 
 export function setDraft(path: string, text: string): void {
@@ -87,24 +95,29 @@ function tabRepo(path: string): Repo | null {
   return win.repos.find((r) => r.id === id) ?? null;
 }
 
-export function changedOnDiskQuestion(name: string): string {
+/** The question before overwriting files that changed on disk since they were read: one file by name, several listed. */
+export function changedOnDiskQuestion(paths: readonly string[]): string {
+  const [subject, pronoun, list] =
+    paths.length === 1 ? [`${baseName(paths[0])} has`, 'it', ''] : ['These files have', 'them', `\n\n${paths.join('\n')}`];
   return (
-    `${name} has changed on disk since you opened it — probably a checkout, ` +
-    'pull, or an edit from another program.\n\n' +
+    `${subject} changed on disk since you opened ${pronoun} — probably a checkout, ` +
+    `pull, or an edit from another program.${list}\n\n` +
     "Saving now replaces those changes with what's in the editor.\n\nSave anyway?"
   );
+}
+
+/** Whether the file now differs from the disk copy it was read as (a checkout, a pull, another program). */
+async function changedOnDisk(repoPath: string, path: string): Promise<boolean> {
+  const disk = editorDisk(path);
+  if (disk === undefined) return false;
+  const now = await api.getFileContent(repoPath, path).catch(() => null);
+  return now?.kind === 'text' && now.text !== null && now.text !== disk;
 }
 
 export async function saveFile(path: string, text: string): Promise<boolean> {
   const repo = tabRepo(path);
   if (!repo || repo.id !== activeRepo()?.id) return false;
-  const disk = editorDisk(path);
-  if (disk !== undefined) {
-    const now = await api.getFileContent(repo.path, path).catch(() => null);
-    if (now?.kind === 'text' && now.text !== null && now.text !== disk && !(await editorAsk.confirm(changedOnDiskQuestion(baseName(path))))) {
-      return false;
-    }
-  }
+  if ((await changedOnDisk(repo.path, path)) && !(await editorAsk.confirm(changedOnDiskQuestion([path])))) return false;
   const ok = await run(async () => (await api.writeFile(repo.path, path, text), true));
   if (!ok) return false;
   setEditorDisk(path, text);
@@ -135,14 +148,26 @@ export function revertDraft(path: string): void {
   notify('info', `Reverted unsaved edits to ${baseName(path)}`);
 }
 
+/**
+ * Writes every tab's unsaved text. Like a single save it never replaces a file that changed on disk
+ * since it was read without asking: once, naming every such file; declined, nothing is written.
+ */
 export async function saveAllFiles(): Promise<void> {
   const repo = activeRepo();
   const dirty = viewer.openFiles.filter((f) => f.draft !== null && (f.repoId ?? win.activeRepoId) === win.activeRepoId);
   if (!repo || dirty.length === 0) return;
+  const checks = await Promise.all(dirty.map((tab) => changedOnDisk(repo.path, tab.path)));
+  const changed = dirty.filter((_, i) => checks[i]).map((tab) => tab.path);
+  if (changed.length > 0 && !(await editorAsk.confirm(changedOnDiskQuestion(changed)))) return;
   let saved = 0;
   await run(async () => {
     for (const tab of dirty) {
-      const text = tab.draft!;
+      const text = tab.draft;
+      // Typed back to the disk text while the question was open: nothing left to write.
+      if (text === null) {
+        saved++;
+        continue;
+      }
       await api.writeFile(repo.path, tab.path, text);
       setEditorDisk(tab.path, text);
       setDraft(tab.path, text);
@@ -162,37 +187,4 @@ export function dirtyFiles(): string[] {
 export function resetBuffersForTests(): void {
   buffers.clear();
   disks.clear();
-}
-
-export function canRestoreFromGit(path: string): boolean {
-  return snapshot.tree.some((f) => f.path === path && f.status !== 'clean');
-}
-
-/** Rewrites a file and its index entry from HEAD (or deletes a never-committed one) after asking. */
-export async function restoreFromGit(path: string): Promise<void> {
-  const repo = activeRepo();
-  if (!repo) return;
-  const committed = snapshot.tree.some((f) => f.path === path && f.status !== '?');
-  const paragraphs = [
-    committed
-      ? `Discard all changes to ${path}?`
-      : `${path} has never been committed, so there is no version to go back to.\n\nDelete it?`,
-  ];
-  if (isDirty(path)) paragraphs.push('Unsaved edits in the editor will be discarded too.');
-  paragraphs.push('This cannot be undone.');
-  if (!(await editorAsk.confirm(paragraphs.join('\n\n')))) return;
-  const outcome = await run(() => api.restorePath(repo.path, path));
-  if (!outcome) return;
-  forgetBuffer(path);
-  const tab = openFileFor(path);
-  if (tab) tab.draft = null;
-  if (outcome.action === 'removed') {
-    viewer.openFiles = viewer.openFiles.filter((f) => !(f.path === path || f.path.startsWith(`${path}/`)));
-    await refresh();
-    notify('info', `Removed ${path}`);
-    return;
-  }
-  await refresh();
-  viewer.editorReload = { path, n: viewer.editorReload.n + 1 };
-  notify('info', `Restored ${baseName(path)} from the last commit`);
 }

@@ -1,0 +1,213 @@
+// Actions of the explorer and the editor tabs: opening and closing tabs, restoring from the last
+// commit, and creating, renaming, deleting and duplicating files and folders. Each file operation
+// ends with a refresh; a failure shows through the runner and leaves tabs and buffers as they were.
+import { app, activeRepo } from '../../state/app.svelte';
+import { api } from '../../platform/api';
+import { persistUI } from '../../state/persist';
+import { refresh, sectionOf } from '../../state/refresh';
+import { notify, run, uiPrompt } from '../../state/runners';
+import { editorAsk, forgetBuffer, isDirty, openFileFor, renameBuffer } from '../viewer/editor';
+import {
+  baseName,
+  closeQuestion,
+  deleteQuestion,
+  isAtOrBeneath,
+  joinPath,
+  movedPath,
+  nextActiveTab,
+  parentOf,
+  restoreQuestion,
+  restoreSubject,
+  targetFolder,
+} from './rules';
+import type { OpenFile } from '../../platform/types';
+
+/** The tabs of the active repository, in order. */
+export function editorTabs(): OpenFile[] {
+  return app.openFiles.filter((f) => (f.repoId ?? app.activeRepoId) === app.activeRepoId);
+}
+
+function selectWork(path: string): void {
+  app.selected = { kind: 'work', path, section: sectionOf(path, app.status) };
+}
+
+export function openInEditor(path: string, line: number | null = null): void {
+  if (!activeRepo()) return;
+  const tab = openFileFor(path);
+  if (!tab) app.openFiles.push({ path, draft: null, gotoLine: line, repoId: app.activeRepoId });
+  else if (line !== null) tab.gotoLine = line;
+  app.activeFile = path;
+  selectWork(path);
+  app.viewerMode = 'file';
+  app.centerView = 'file';
+  app.view = 'code';
+}
+
+/** Removes tabs and their buffers; when the active one goes, its neighbour takes over. */
+function dropTabs(gone: (f: OpenFile) => boolean): void {
+  const tabs = editorTabs();
+  const active = tabs.findIndex((f) => f.path === app.activeFile);
+  let next = app.activeFile;
+  if (active >= 0 && gone(tabs[active])) {
+    const kept = tabs.filter((f, i) => i === active || !gone(f)).map((f) => f.path);
+    next = nextActiveTab(kept, kept.indexOf(tabs[active].path));
+  }
+  for (const f of tabs) if (gone(f)) forgetBuffer(f.path);
+  app.openFiles = app.openFiles.filter((f) => !tabs.includes(f) || !gone(f));
+  if (next === app.activeFile) return;
+  app.activeFile = next;
+  if (next !== null) selectWork(next);
+  else {
+    app.selected = null;
+    app.centerView = 'graph';
+  }
+}
+
+/** Closes one tab, asking first when it holds unsaved text; false when the user kept it. */
+export function closeEditorTab(path: string): boolean {
+  if (isDirty(path) && !editorAsk.confirm(closeQuestion(baseName(path)))) return false;
+  dropTabs((f) => f.path === path);
+  return true;
+}
+
+export function closeOtherEditorTabs(path: string): void {
+  for (const f of editorTabs()) if (f.path !== path) closeEditorTab(f.path);
+}
+
+export const canRevertDraft = (path: string) => isDirty(path);
+
+export const canRestoreFromGit = (path: string) => app.tree.some((f) => f.path === path && f.status !== 'clean');
+
+/** Whether anything at or beneath a folder has a change git can undo. */
+export const folderHasChanges = (path: string) =>
+  app.tree.some((f) => f.status !== 'clean' && f.path.startsWith(`${path}/`));
+
+/** Puts a file (or everything in a folder) back to the last commit, or deletes what was never committed. */
+export async function restoreFromGit(path: string, folder = false): Promise<void> {
+  const repo = activeRepo();
+  if (!repo) return;
+  const affected = editorTabs().filter((f) => isAtOrBeneath(f.path, path));
+  const subject = restoreSubject(path, folder, app.tree, app.status);
+  const draft = affected.some((f) => f.draft !== null);
+  if (!editorAsk.confirm(restoreQuestion(path, folder, subject, draft))) return;
+  const outcome = await run(() => api.restorePath(repo.path, path));
+  if (!outcome) return;
+  for (const f of affected) {
+    forgetBuffer(f.path);
+    f.draft = null;
+  }
+  if (outcome.action === 'removed') {
+    dropTabs((f) => isAtOrBeneath(f.path, path));
+    await refresh();
+    notify('info', `Removed ${path}`);
+    return;
+  }
+  await refresh();
+  // The editor on screen re-reads its file when it is the one restored or lies in the folder.
+  const shown = app.activeFile !== null && isAtOrBeneath(app.activeFile, path) ? app.activeFile : path;
+  app.editorReload = { path: shown, n: app.editorReload.n + 1 };
+  notify('info', `Restored ${baseName(path)} from the last commit`);
+}
+
+function setExplorerDirs(dirs: string[]): void {
+  app.explorerDirs = dirs;
+  app.ui.explorer_dirs = [...dirs];
+  void persistUI({ explorer_dirs: dirs });
+}
+
+/** Opens every folder on the way to a path. */
+export function revealInExplorer(path: string): void {
+  const wanted: string[] = [];
+  for (let p = parentOf(path); p !== ''; p = parentOf(p)) if (!app.explorerDirs.includes(p)) wanted.push(p);
+  if (wanted.length > 0) setExplorerDirs([...app.explorerDirs, ...wanted.reverse()]);
+}
+
+async function askName(kind: 'file' | 'folder', folder: string): Promise<string | null> {
+  const name = await uiPrompt({
+    title: kind === 'file' ? 'New file' : 'New folder',
+    label: folder ? `Inside ${folder}/` : 'In the repository root',
+    placeholder: kind === 'file' ? 'notes.md' : 'components',
+    confirmLabel: 'Create',
+  });
+  return name?.trim() ? joinPath(folder, name.trim()) : null;
+}
+
+/** Runs a file operation; true when it succeeded (a failure is already shown). */
+async function change(op: (repoPath: string) => Promise<unknown>): Promise<boolean> {
+  const repo = activeRepo();
+  return repo !== null && (await run(async () => (await op(repo.path), true))) === true;
+}
+
+export async function newFile(entry: string, folder: boolean): Promise<void> {
+  const path = await askName('file', targetFolder(entry, folder));
+  if (!path || !(await change((p) => api.createFile(p, path)))) return;
+  await refresh();
+  revealInExplorer(path);
+  openInEditor(path);
+}
+
+export async function newFolder(entry: string, folder: boolean): Promise<void> {
+  const path = await askName('folder', targetFolder(entry, folder));
+  if (!path || !(await change((p) => api.createDir(p, path)))) return;
+  // Git cannot see an empty folder: without this it would vanish at once.
+  app.pendingDirs = [...app.pendingDirs, path];
+  await refresh();
+  revealInExplorer(path);
+  if (!app.explorerDirs.includes(path)) setExplorerDirs([...app.explorerDirs, path]);
+}
+
+export async function renameEntry(path: string, folder: boolean): Promise<void> {
+  const name = (
+    await uiPrompt({
+      title: folder ? 'Rename folder' : 'Rename file',
+      label: path,
+      value: baseName(path),
+      confirmLabel: 'Rename',
+    })
+  )?.trim();
+  if (!name || name === baseName(path)) return;
+  const target = joinPath(parentOf(path), name);
+  if (!(await change((p) => api.renamePath(p, path, target)))) return;
+  followRename(path, target);
+  await refresh();
+  // A moved file's section changes (a tracked file becomes a staged rename).
+  if (app.selected?.kind === 'work' && isAtOrBeneath(app.selected.path, target)) selectWork(app.selected.path);
+  notify('info', `Renamed to ${target}`);
+}
+
+/** Tabs, their buffers, the active file, the selection, open and pending folders move with a rename. */
+export function followRename(from: string, to: string): void {
+  const moved = (p: string) => movedPath(p, from, to) ?? p;
+  for (const tab of editorTabs()) {
+    const next = movedPath(tab.path, from, to);
+    if (next === null) continue;
+    renameBuffer(tab.path, next);
+    tab.path = next;
+  }
+  if (app.activeFile !== null) app.activeFile = moved(app.activeFile);
+  if (app.selected?.kind === 'work' && movedPath(app.selected.path, from, to) !== null) {
+    // No section until the refresh tells where the moved file stands, so the selection survives it.
+    app.selected = { kind: 'work', path: moved(app.selected.path), section: null };
+  }
+  app.pendingDirs = app.pendingDirs.map(moved);
+  if (app.explorerDirs.some((d) => isAtOrBeneath(d, from))) setExplorerDirs(app.explorerDirs.map(moved));
+}
+
+export async function deleteEntry(path: string, folder: boolean): Promise<void> {
+  if (!editorAsk.confirm(deleteQuestion(path, folder))) return;
+  if (!(await change((p) => api.deletePath(p, path)))) return;
+  dropTabs((f) => isAtOrBeneath(f.path, path));
+  app.pendingDirs = app.pendingDirs.filter((d) => !isAtOrBeneath(d, path));
+  await refresh();
+  notify('info', `Deleted ${path}`);
+}
+
+export async function duplicateEntry(path: string): Promise<void> {
+  const repo = activeRepo();
+  if (!repo) return;
+  const copy = await run(() => api.duplicatePath(repo.path, path));
+  if (copy === null) return;
+  await refresh();
+  revealInExplorer(copy);
+  notify('info', `Created ${copy}`);
+}
