@@ -3,6 +3,6 @@
 export { default as ChangesPanel } from './ChangesPanel.svelte';
 export { default as OpBanner } from './OpBanner.svelte';
 export { default as SwitchConflictDialog } from './SwitchConflictDialog.svelte';
-export { applyHunk, ask, stage } from './wip';
+export { applyHunk, ask, stage, stageIgnored, unstage } from './wip';
 export { changes } from './state.svelte';
 export { changesExtensions } from './extensions';

@@ -2,6 +2,11 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { answerRefresh, fake, settle } from '../../../../test/fake-bridge';
 
 vi.mock('../../platform/bridge', async () => (await import('../../../../test/fake-bridge')).bridge);
+// The areas' views need a DOM; these tests only use their actions.
+vi.mock('../viewer/Viewer.svelte', () => ({ default: {} }));
+vi.mock('../changes/ChangesPanel.svelte', () => ({ default: {} }));
+vi.mock('../changes/OpBanner.svelte', () => ({ default: {} }));
+vi.mock('../changes/SwitchConflictDialog.svelte', () => ({ default: {} }));
 
 import { app, resetAppForTests } from '../../state/app.svelte';
 import { resolvePrompt } from '../../state/runners';

@@ -6,7 +6,7 @@ import { api } from '../../platform/api';
 import { persistUI } from '../../state/persist';
 import { refresh, sectionOf } from '../../state/refresh';
 import { notify, run, uiPrompt } from '../../state/runners';
-import { editorAsk, forgetBuffer, isDirty, openFileFor, renameBuffer } from '../viewer/editor';
+import { editorAsk, forgetBuffer, isDirty, openFileFor, renameBuffer } from '../viewer';
 import {
   baseName,
   closeQuestion,

@@ -2,3 +2,12 @@
 export { default as Viewer } from './Viewer.svelte';
 export { viewer, setViewerMode } from './state.svelte';
 export { viewerExtensions } from './extensions';
+export {
+  editorAsk,
+  forgetBuffer,
+  isDirty,
+  openFileFor,
+  renameBuffer,
+  revertDraft,
+  saveAllFiles,
+} from './editor';
