@@ -7,8 +7,9 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { journeys } from './journeys.mjs';
 import { changeJourneys } from './changes.mjs';
+import { explorerJourneys } from './explorer.mjs';
 
-Object.assign(journeys, changeJourneys);
+Object.assign(journeys, changeJourneys, explorerJourneys);
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '../..');
