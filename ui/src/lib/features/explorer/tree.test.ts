@@ -84,4 +84,14 @@ describe('explorer tree', () => {
     const odd = new ExplorerIndex([file('a'), file('a/b'), file('/'), ignoredDir('build'), file('build/keep')]);
     expect(shown(odd, { openDirs: new Set(['a', 'build']) })).toEqual(['a/ 1', '  b', 'build/ 1', '  keep', 'a']);
   });
+
+  it('keeps its structure for a listing of the same paths, taking the new statuses', () => {
+    const first = new ExplorerIndex(repo);
+    const again = ExplorerIndex.of(repo.map((f) => ({ ...f, status: 'M' })), [], first);
+    expect(again).not.toBe(first);
+    expect(again.nodes).toBe(first.nodes);
+    expect(again.entries.filter((e) => e && !e.is_dir).every((e) => e!.status === 'M')).toBe(true);
+    expect(ExplorerIndex.of([...repo, file('zz')], [], first).nodes).not.toBe(first.nodes);
+    expect(ExplorerIndex.of(repo, ['new'], first).nodes).not.toBe(first.nodes);
+  });
 });
