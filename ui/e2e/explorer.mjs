@@ -78,7 +78,7 @@ export const explorerJourneys = {
     await page.keyboard.press('Control+s');
     await toast(page, 'Saved app.ts');
     assert.equal(read(repo, 'src/app.ts'), 'export const a = 1;\n// edited\n');
-    await page.locator('.changes [data-path="src/app.ts"][data-section="unstaged"]').waitFor();
+    await page.waitForFunction(() => document.querySelector('.changes [data-group="changes"] .count')?.textContent?.trim() === '1');
     await row(page, 'src/app.ts').getByTitle('Modified').waitFor();
 
     // A change on disk under unsaved text: saving asks, and declining keeps both sides.
