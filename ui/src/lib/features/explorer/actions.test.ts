@@ -2,14 +2,16 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { answerRefresh, fake, settle } from '../../../../test/fake-bridge';
 
 vi.mock('../../platform/bridge', async () => (await import('../../../../test/fake-bridge')).bridge);
-// The areas' views need a DOM; these tests only use their actions.
-vi.mock('../viewer/Viewer.svelte', () => ({ default: {} }));
-vi.mock('../changes/ChangesPanel.svelte', () => ({ default: {} }));
-vi.mock('../changes/OpBanner.svelte', () => ({ default: {} }));
-vi.mock('../changes/SwitchConflictDialog.svelte', () => ({ default: {} }));
 
-import { app, resetAppForTests } from '../../state/app.svelte';
-import { resolvePrompt } from '../../state/runners';
+import { registerExtensions, resetExtensionsForTests } from '../../state/extensions';
+import { layout } from '../../state/layout.svelte';
+import { nav, snapshot } from '../../state/repo.svelte';
+import { activity } from '../../state/runners.svelte';
+import { resetSlicesForTests } from '../../state/slices.svelte';
+import { win } from '../../state/window.svelte';
+import { viewer, viewerExtensions } from '../viewer';
+import { explorer } from './state.svelte';
+import { resolvePrompt } from '../../state/runners.svelte';
 import { adoptDiskText, editorAsk, editorBuffer, isDirty, resetBuffersForTests, setDraft } from '../viewer/editor';
 import { closeEditorTab, deleteEntry, editorTabs, newFolder, openInEditor, renameEntry, restoreFromGit } from './actions';
 import type { FileEntry, StatusResult } from '../../platform/types';
@@ -23,10 +25,12 @@ const status = (lists: Partial<StatusResult>): StatusResult => ({
 beforeEach(() => {
   fake.reset();
   answerRefresh();
-  resetAppForTests();
+  resetSlicesForTests();
+  resetExtensionsForTests();
+  registerExtensions(viewerExtensions);
   resetBuffersForTests();
-  app.repos = [{ id: 'r', path: '/w/r', display_name: 'r' }];
-  app.activeRepoId = 'r';
+  win.repos = [{ id: 'r', path: '/w/r', display_name: 'r' }];
+  win.activeRepoId = 'r';
 });
 
 /** Opens files with unsaved text in the ones named in `drafts`. */
@@ -53,16 +57,16 @@ describe('openInEditor', () => {
     ['added.ts', 'staged'],
     ['clean.ts', null],
   ])('selects %s under section %s and shows it in the editor', (path, section) => {
-    app.status = status({
+    snapshot.status = status({
       staged: entries('M both.ts', 'A added.ts'),
       unstaged: entries('M both.ts'),
       untracked: entries('? new.ts'),
       conflicts: entries('U clash.ts'),
     });
-    app.view = 'prs';
+    nav.view = 'prs';
     openInEditor(path, 7);
-    expect(app.selected).toEqual({ kind: 'work', path, section });
-    expect([app.activeFile, app.viewerMode, app.centerView, app.view]).toEqual([path, 'file', 'file', 'code']);
+    expect(nav.selected).toEqual({ kind: 'work', path, section });
+    expect([viewer.activeFile, viewer.viewerMode, nav.centerView, nav.view]).toEqual([path, 'file', 'file', 'code']);
     expect(editorTabs().map((t) => [t.path, t.gotoLine])).toEqual([[path, 7]]);
   });
 
@@ -89,12 +93,12 @@ describe('closeEditorTab', () => {
     openInEditor('b.ts');
     vi.spyOn(editorAsk, 'confirm').mockReturnValue(true);
     closeEditorTab('b.ts');
-    expect([app.activeFile, app.selected?.path]).toEqual(['c.ts', 'c.ts']);
+    expect([viewer.activeFile, nav.selected?.path]).toEqual(['c.ts', 'c.ts']);
     expect(editorBuffer('b.ts')).toBeUndefined();
     closeEditorTab('c.ts');
-    expect(app.activeFile).toBe('a.ts');
+    expect(viewer.activeFile).toBe('a.ts');
     closeEditorTab('a.ts');
-    expect([app.activeFile, app.selected, app.centerView]).toEqual([null, null, 'graph']);
+    expect([viewer.activeFile, nav.selected, nav.centerView]).toEqual([null, null, 'graph']);
   });
 });
 
@@ -103,16 +107,16 @@ describe('renaming a folder', () => {
     fake.handlers.set('rename_path', () => null);
     open(['src/a.ts', 'src/deep/b.ts', 'srcx/c.ts'], ['src/deep/b.ts']);
     openInEditor('src/deep/b.ts');
-    app.pendingDirs = ['src/empty', 'srcx/empty'];
-    app.explorerDirs = ['src', 'src/deep'];
+    explorer.pendingDirs = ['src/empty', 'srcx/empty'];
+    layout.explorerDirs = ['src', 'src/deep'];
     await answering(renameEntry('src', true), ' lib ');
     expect(fake.calls.find((c) => c.cmd === 'rename_path')?.args).toEqual({ repoPath: '/w/r', from: 'src', to: 'lib' });
     expect(editorTabs().map((t) => t.path)).toEqual(['lib/a.ts', 'lib/deep/b.ts', 'srcx/c.ts']);
     expect([isDirty('lib/deep/b.ts'), editorBuffer('lib/deep/b.ts')]).toEqual([true, 'unsaved']);
-    expect([app.activeFile, app.selected?.path]).toEqual(['lib/deep/b.ts', 'lib/deep/b.ts']);
-    expect(app.pendingDirs).toEqual(['lib/empty', 'srcx/empty']);
-    expect(app.explorerDirs).toEqual(['lib', 'lib/deep']);
-    expect(app.toast?.text).toBe('Renamed to lib');
+    expect([viewer.activeFile, nav.selected?.path]).toEqual(['lib/deep/b.ts', 'lib/deep/b.ts']);
+    expect(explorer.pendingDirs).toEqual(['lib/empty', 'srcx/empty']);
+    expect(layout.explorerDirs).toEqual(['lib', 'lib/deep']);
+    expect(activity.toast?.text).toBe('Renamed to lib');
   });
 
   it('changes nothing when the rename fails or the name stays', async () => {
@@ -123,7 +127,7 @@ describe('renaming a folder', () => {
     await answering(renameEntry('src', true), 'src');
     await answering(renameEntry('src', true), 'lib');
     expect(fake.calls.filter((c) => c.cmd === 'rename_path')).toHaveLength(1);
-    expect([editorTabs()[0].path, app.toast?.text]).toEqual(['src/a.ts', "'lib' already exists"]);
+    expect([editorTabs()[0].path, activity.toast?.text]).toEqual(['src/a.ts', "'lib' already exists"]);
   });
 });
 
@@ -134,21 +138,21 @@ describe('folders made in the interface', () => {
     vi.spyOn(editorAsk, 'confirm').mockReturnValue(true);
     await answering(newFolder('docs/readme.md', false), 'guides');
     expect(fake.calls.find((c) => c.cmd === 'create_dir')?.args.path).toBe('docs/guides');
-    expect(app.pendingDirs).toEqual(['docs/guides']);
-    expect(app.explorerDirs).toEqual(['docs', 'docs/guides']);
+    expect(explorer.pendingDirs).toEqual(['docs/guides']);
+    expect(layout.explorerDirs).toEqual(['docs', 'docs/guides']);
     open(['docs/guides/x.md']);
     await deleteEntry('docs', true);
-    expect([app.pendingDirs, editorTabs(), app.toast?.text]).toEqual([[], [], 'Deleted docs']);
+    expect([explorer.pendingDirs, editorTabs(), activity.toast?.text]).toEqual([[], [], 'Deleted docs']);
   });
 });
 
 describe('restoreFromGit', () => {
   it('asks to delete a folder holding only never-committed files and closes its tabs', async () => {
-    app.tree = [
+    snapshot.tree = [
       { path: 'fresh/a.ts', status: 'M', ignored: false, is_dir: false },
       { path: 'fresh/.env', status: 'clean', ignored: true, is_dir: false },
     ];
-    app.status = status({ staged: entries('A fresh/a.ts'), unstaged: entries('M fresh/a.ts') });
+    snapshot.status = status({ staged: entries('A fresh/a.ts'), unstaged: entries('M fresh/a.ts') });
     fake.handlers.set('restore_path', () => ({ action: 'removed' }));
     open(['fresh/a.ts'], ['fresh/a.ts']);
     const confirm = vi.spyOn(editorAsk, 'confirm').mockReturnValue(true);
@@ -158,7 +162,7 @@ describe('restoreFromGit', () => {
         'Ignored files in it are deleted too: fresh/.env.\n\n' +
         'Unsaved edits in the editor will be discarded too.\n\nThis cannot be undone.',
     );
-    expect([editorTabs(), app.toast?.text]).toEqual([[], 'Removed fresh']);
+    expect([editorTabs(), activity.toast?.text]).toEqual([[], 'Removed fresh']);
   });
 
   it('does nothing when declined', async () => {

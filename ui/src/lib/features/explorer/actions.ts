@@ -1,12 +1,15 @@
 // Actions of the explorer and the editor tabs: opening and closing tabs, restoring from the last
 // commit, and creating, renaming, deleting and duplicating files and folders. Each file operation
 // ends with a refresh; a failure shows through the runner and leaves tabs and buffers as they were.
-import { app, activeRepo } from '../../state/app.svelte';
 import { api } from '../../platform/api';
+import { layout } from '../../state/layout.svelte';
 import { persistUI } from '../../state/persist';
 import { refresh, sectionOf } from '../../state/refresh';
-import { notify, run, uiPrompt } from '../../state/runners';
-import { editorAsk, forgetBuffer, isDirty, openFileFor, renameBuffer } from '../viewer';
+import { nav, snapshot } from '../../state/repo.svelte';
+import { notify, run, uiPrompt } from '../../state/runners.svelte';
+import { activeRepo, win } from '../../state/window.svelte';
+import { editorAsk, forgetBuffer, isDirty, openFileFor, renameBuffer, viewer } from '../viewer';
+import { explorer } from './state.svelte';
 import {
   baseName,
   closeQuestion,
@@ -24,42 +27,42 @@ import type { OpenFile } from '../../platform/types';
 
 /** The tabs of the active repository, in order. */
 export function editorTabs(): OpenFile[] {
-  return app.openFiles.filter((f) => (f.repoId ?? app.activeRepoId) === app.activeRepoId);
+  return viewer.openFiles.filter((f) => (f.repoId ?? win.activeRepoId) === win.activeRepoId);
 }
 
 function selectWork(path: string): void {
-  app.selected = { kind: 'work', path, section: sectionOf(path, app.status) };
+  nav.selected = { kind: 'work', path, section: sectionOf(path, snapshot.status) };
 }
 
 export function openInEditor(path: string, line: number | null = null): void {
   if (!activeRepo()) return;
   const tab = openFileFor(path);
-  if (!tab) app.openFiles.push({ path, draft: null, gotoLine: line, repoId: app.activeRepoId });
+  if (!tab) viewer.openFiles.push({ path, draft: null, gotoLine: line, repoId: win.activeRepoId });
   else if (line !== null) tab.gotoLine = line;
-  app.activeFile = path;
+  viewer.activeFile = path;
   selectWork(path);
-  app.viewerMode = 'file';
-  app.centerView = 'file';
-  app.view = 'code';
+  viewer.viewerMode = 'file';
+  nav.centerView = 'file';
+  nav.view = 'code';
 }
 
 /** Removes tabs and their buffers; when the active one goes, its neighbour takes over. */
 function dropTabs(gone: (f: OpenFile) => boolean): void {
   const tabs = editorTabs();
-  const active = tabs.findIndex((f) => f.path === app.activeFile);
-  let next = app.activeFile;
+  const active = tabs.findIndex((f) => f.path === viewer.activeFile);
+  let next = viewer.activeFile;
   if (active >= 0 && gone(tabs[active])) {
     const kept = tabs.filter((f, i) => i === active || !gone(f)).map((f) => f.path);
     next = nextActiveTab(kept, kept.indexOf(tabs[active].path));
   }
   for (const f of tabs) if (gone(f)) forgetBuffer(f.path);
-  app.openFiles = app.openFiles.filter((f) => !tabs.includes(f) || !gone(f));
-  if (next === app.activeFile) return;
-  app.activeFile = next;
+  viewer.openFiles = viewer.openFiles.filter((f) => !tabs.includes(f) || !gone(f));
+  if (next === viewer.activeFile) return;
+  viewer.activeFile = next;
   if (next !== null) selectWork(next);
   else {
-    app.selected = null;
-    app.centerView = 'graph';
+    nav.selected = null;
+    nav.centerView = 'graph';
   }
 }
 
@@ -76,18 +79,18 @@ export function closeOtherEditorTabs(path: string): void {
 
 export const canRevertDraft = (path: string) => isDirty(path);
 
-export const canRestoreFromGit = (path: string) => app.tree.some((f) => f.path === path && f.status !== 'clean');
+export const canRestoreFromGit = (path: string) => snapshot.tree.some((f) => f.path === path && f.status !== 'clean');
 
 /** Whether anything at or beneath a folder has a change git can undo. */
 export const folderHasChanges = (path: string) =>
-  app.tree.some((f) => f.status !== 'clean' && f.path.startsWith(`${path}/`));
+  snapshot.tree.some((f) => f.status !== 'clean' && f.path.startsWith(`${path}/`));
 
 /** Puts a file (or everything in a folder) back to the last commit, or deletes what was never committed. */
 export async function restoreFromGit(path: string, folder = false): Promise<void> {
   const repo = activeRepo();
   if (!repo) return;
   const affected = editorTabs().filter((f) => isAtOrBeneath(f.path, path));
-  const subject = restoreSubject(path, folder, app.tree, app.status);
+  const subject = restoreSubject(path, folder, snapshot.tree, snapshot.status);
   const draft = affected.some((f) => f.draft !== null);
   if (!editorAsk.confirm(restoreQuestion(path, folder, subject, draft))) return;
   const outcome = await run(() => api.restorePath(repo.path, path));
@@ -104,22 +107,22 @@ export async function restoreFromGit(path: string, folder = false): Promise<void
   }
   await refresh();
   // The editor on screen re-reads its file when it is the one restored or lies in the folder.
-  const shown = app.activeFile !== null && isAtOrBeneath(app.activeFile, path) ? app.activeFile : path;
-  app.editorReload = { path: shown, n: app.editorReload.n + 1 };
+  const shown = viewer.activeFile !== null && isAtOrBeneath(viewer.activeFile, path) ? viewer.activeFile : path;
+  viewer.editorReload = { path: shown, n: viewer.editorReload.n + 1 };
   notify('info', `Restored ${baseName(path)} from the last commit`);
 }
 
 function setExplorerDirs(dirs: string[]): void {
-  app.explorerDirs = dirs;
-  app.ui.explorer_dirs = [...dirs];
+  layout.explorerDirs = dirs;
+  win.ui.explorer_dirs = [...dirs];
   void persistUI({ explorer_dirs: dirs });
 }
 
 /** Opens every folder on the way to a path. */
 export function revealInExplorer(path: string): void {
   const wanted: string[] = [];
-  for (let p = parentOf(path); p !== ''; p = parentOf(p)) if (!app.explorerDirs.includes(p)) wanted.push(p);
-  if (wanted.length > 0) setExplorerDirs([...app.explorerDirs, ...wanted.reverse()]);
+  for (let p = parentOf(path); p !== ''; p = parentOf(p)) if (!layout.explorerDirs.includes(p)) wanted.push(p);
+  if (wanted.length > 0) setExplorerDirs([...layout.explorerDirs, ...wanted.reverse()]);
 }
 
 async function askName(kind: 'file' | 'folder', folder: string): Promise<string | null> {
@@ -150,10 +153,10 @@ export async function newFolder(entry: string, folder: boolean): Promise<void> {
   const path = await askName('folder', targetFolder(entry, folder));
   if (!path || !(await change((p) => api.createDir(p, path)))) return;
   // Git cannot see an empty folder: without this it would vanish at once.
-  app.pendingDirs = [...app.pendingDirs, path];
+  explorer.pendingDirs = [...explorer.pendingDirs, path];
   await refresh();
   revealInExplorer(path);
-  if (!app.explorerDirs.includes(path)) setExplorerDirs([...app.explorerDirs, path]);
+  if (!layout.explorerDirs.includes(path)) setExplorerDirs([...layout.explorerDirs, path]);
 }
 
 export async function renameEntry(path: string, folder: boolean): Promise<void> {
@@ -171,7 +174,7 @@ export async function renameEntry(path: string, folder: boolean): Promise<void> 
   followRename(path, target);
   await refresh();
   // A moved file's section changes (a tracked file becomes a staged rename).
-  if (app.selected?.kind === 'work' && isAtOrBeneath(app.selected.path, target)) selectWork(app.selected.path);
+  if (nav.selected?.kind === 'work' && isAtOrBeneath(nav.selected.path, target)) selectWork(nav.selected.path);
   notify('info', `Renamed to ${target}`);
 }
 
@@ -184,20 +187,20 @@ export function followRename(from: string, to: string): void {
     renameBuffer(tab.path, next);
     tab.path = next;
   }
-  if (app.activeFile !== null) app.activeFile = moved(app.activeFile);
-  if (app.selected?.kind === 'work' && movedPath(app.selected.path, from, to) !== null) {
+  if (viewer.activeFile !== null) viewer.activeFile = moved(viewer.activeFile);
+  if (nav.selected?.kind === 'work' && movedPath(nav.selected.path, from, to) !== null) {
     // No section until the refresh tells where the moved file stands, so the selection survives it.
-    app.selected = { kind: 'work', path: moved(app.selected.path), section: null };
+    nav.selected = { kind: 'work', path: moved(nav.selected.path), section: null };
   }
-  app.pendingDirs = app.pendingDirs.map(moved);
-  if (app.explorerDirs.some((d) => isAtOrBeneath(d, from))) setExplorerDirs(app.explorerDirs.map(moved));
+  explorer.pendingDirs = explorer.pendingDirs.map(moved);
+  if (layout.explorerDirs.some((d) => isAtOrBeneath(d, from))) setExplorerDirs(layout.explorerDirs.map(moved));
 }
 
 export async function deleteEntry(path: string, folder: boolean): Promise<void> {
   if (!editorAsk.confirm(deleteQuestion(path, folder))) return;
   if (!(await change((p) => api.deletePath(p, path)))) return;
   dropTabs((f) => isAtOrBeneath(f.path, path));
-  app.pendingDirs = app.pendingDirs.filter((d) => !isAtOrBeneath(d, path));
+  explorer.pendingDirs = explorer.pendingDirs.filter((d) => !isAtOrBeneath(d, path));
   await refresh();
   notify('info', `Deleted ${path}`);
 }

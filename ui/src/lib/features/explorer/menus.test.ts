@@ -2,13 +2,12 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { answerRefresh, fake } from '../../../../test/fake-bridge';
 
 vi.mock('../../platform/bridge', async () => (await import('../../../../test/fake-bridge')).bridge);
-// The areas' views need a DOM; these tests only use their actions.
-vi.mock('../viewer/Viewer.svelte', () => ({ default: {} }));
-vi.mock('../changes/ChangesPanel.svelte', () => ({ default: {} }));
-vi.mock('../changes/OpBanner.svelte', () => ({ default: {} }));
-vi.mock('../changes/SwitchConflictDialog.svelte', () => ({ default: {} }));
 
-import { app, resetAppForTests } from '../../state/app.svelte';
+import { registerExtensions, resetExtensionsForTests } from '../../state/extensions';
+import { snapshot } from '../../state/repo.svelte';
+import { resetSlicesForTests } from '../../state/slices.svelte';
+import { win } from '../../state/window.svelte';
+import { viewerExtensions } from '../viewer';
 import { adoptDiskText, resetBuffersForTests, setDraft } from '../viewer/editor';
 import { openInEditor } from './actions';
 import { rowMenu, tabMenu } from './menus';
@@ -23,11 +22,13 @@ const OPEN = ['Open in editor', 'Open in default app', '—', 'File history…',
 beforeEach(() => {
   fake.reset();
   answerRefresh();
-  resetAppForTests();
+  resetSlicesForTests();
+  resetExtensionsForTests();
+  registerExtensions(viewerExtensions);
   resetBuffersForTests();
-  app.repos = [{ id: 'r', path: '/w/r', display_name: 'r' }];
-  app.activeRepoId = 'r';
-  app.tree = [file('clean.ts'), file('mod.ts', 'M'), file('new.ts', '?'), file('.env', 'clean', true), file('dir/x.ts', 'M')];
+  win.repos = [{ id: 'r', path: '/w/r', display_name: 'r' }];
+  win.activeRepoId = 'r';
+  snapshot.tree = [file('clean.ts'), file('mod.ts', 'M'), file('new.ts', '?'), file('.env', 'clean', true), file('dir/x.ts', 'M')];
   openInEditor('mod.ts');
   adoptDiskText('mod.ts', 'disk');
   setDraft('mod.ts', 'draft');

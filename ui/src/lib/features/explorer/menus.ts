@@ -1,6 +1,6 @@
 // The context menus of an explorer row and of an editor tab.
-import { app } from '../../state/app.svelte';
-import { hooks } from '../../state/hooks';
+import { extensions } from '../../state/extensions';
+import { snapshot } from '../../state/repo.svelte';
 import { copyText, openFile, revealInFinder } from '../../platform/shell';
 import type { MenuItem } from '../../ui/ui.svelte';
 import { stage, stageIgnored, unstage } from '../changes';
@@ -44,13 +44,13 @@ export function rowMenu({ path, folder, ignored }: RowFacts): MenuItem[] {
       { label: 'Open in editor', icon: 'edit', action: () => openInEditor(path) },
       { label: 'Open in default app', icon: 'external-link', action: () => openFile(path) },
       SEP,
-      { label: 'File history…', action: () => hooks.showFileHistory?.(path) },
+      { label: 'File history…', action: () => extensions.showFileHistory?.(path) },
       SEP,
     );
   }
   if (draft) items.push({ label: 'Revert unsaved edits', icon: 'undo', action: () => revertDraft(path) });
   if (changed) {
-    const committed = restoreSubject(path, folder, app.tree, app.status).committed;
+    const committed = restoreSubject(path, folder, snapshot.tree, snapshot.status).committed;
     items.push({
       label: committed ? 'Discard changes…' : 'Delete (never committed)',
       icon: committed ? 'undo' : 'trash',
@@ -92,6 +92,6 @@ export function tabMenu(path: string): MenuItem[] {
     if (!draft) items.push(SEP);
     items.push({ label: 'Discard changes…', icon: 'undo', danger: true, action: () => restoreFromGit(path) });
   }
-  items.push(SEP, { label: 'File history…', action: () => hooks.showFileHistory?.(path) }, ...tail(path));
+  items.push(SEP, { label: 'File history…', action: () => extensions.showFileHistory?.(path) }, ...tail(path));
   return items;
 }

@@ -19,6 +19,7 @@ import {
 import { viewer } from './state.svelte';
 import { nav } from '../../state/repo.svelte';
 import { win } from '../../state/window.svelte';
+import { activity } from '../../state/runners.svelte';
 import { resetSlicesForTests } from '../../state/slices.svelte';
 import { registerExtensions, resetExtensionsForTests } from '../../state/extensions';
 import { viewerExtensions } from './extensions';
@@ -134,7 +135,7 @@ describe('saving every file', () => {
     await saveAllFiles();
     expect(confirm.mock.calls[0][0]).toMatch(/^These files have changed on disk .*\n\nb\.txt\nc\.txt\n\nSaving now/s);
     expect(written()).toEqual(['a.txt', 'b.txt', 'c.txt']);
-    expect(app.toast?.text).toBe('Saved 3 files');
+    expect(activity.toast?.text).toBe('Saved 3 files');
   });
 });
 
