@@ -1,6 +1,6 @@
 // What the window shows of the active repository: the snapshot each refresh replaces as a whole,
 // and the navigation (workspace, centre view, right panel) with the selection every area shares.
-import { repoSlice } from './slices.svelte';
+import { repoSlice, replacedRepoSlice } from './slices.svelte';
 import type {
   AccountFix,
   AheadBehind,
@@ -19,7 +19,7 @@ import type {
   Workspace,
 } from '../platform/types';
 
-export const snapshot = repoSlice(() => ({
+export const snapshot = replacedRepoSlice(() => ({
   status: null as StatusResult | null,
   opState: null as OpState | null,
   tree: [] as TreeFile[],

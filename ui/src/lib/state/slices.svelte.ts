@@ -13,6 +13,23 @@ function slice<T extends object>(initial: () => T, resets: Reset[][]): T {
   return state;
 }
 
+/**
+ * A repository slice whose values are only ever replaced whole, never changed in place. They are
+ * kept as they are instead of behind deep proxies: a worktree listing of 100,000 entries would
+ * otherwise cost seconds to read the first time and several times a plain read after.
+ */
+export function replacedRepoSlice<T extends object>(initial: () => T): T {
+  const state = {} as T;
+  for (const [key, value] of Object.entries(initial())) {
+    let current = $state.raw(value);
+    Object.defineProperty(state, key, { enumerable: true, get: () => current, set: (v) => (current = v) });
+  }
+  const reset = () => void Object.assign(state, initial());
+  repoResets.push(reset);
+  allResets.push(reset);
+  return state;
+}
+
 /** State of the window as a whole (repositories, settings, panes), kept across repositories. */
 export function windowSlice<T extends object>(initial: () => T): T {
   return slice(initial, [allResets]);
