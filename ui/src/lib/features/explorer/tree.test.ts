@@ -9,7 +9,7 @@ const ignoredDir = (path: string): TreeFile => ({ path, status: 'clean', ignored
 function shown(index: ExplorerIndex, opts: Partial<ExplorerOptions> = {}): string[] {
   const { rows, files } = index.rows({ filter: '', showIgnored: true, openDirs: new Set(), ...opts });
   return [...rows].map((i) => {
-    const n = index.nodes[i];
+    const n = index.node(i);
     const tail = n.ignoredDir ? '/ (ignored)' : n.folder ? `/ ${files[i]}` : '';
     return `${'  '.repeat(n.depth)}${n.name}${tail}`;
   });
@@ -89,9 +89,9 @@ describe('explorer tree', () => {
     const first = new ExplorerIndex(repo);
     const again = ExplorerIndex.of(repo.map((f) => ({ ...f, status: 'M' })), [], first);
     expect(again).not.toBe(first);
-    expect(again.nodes).toBe(first.nodes);
+    expect(again.paths).toBe(first.paths);
     expect(again.entries.filter((e) => e && !e.is_dir).every((e) => e!.status === 'M')).toBe(true);
-    expect(ExplorerIndex.of([...repo, file('zz')], [], first).nodes).not.toBe(first.nodes);
-    expect(ExplorerIndex.of(repo, ['new'], first).nodes).not.toBe(first.nodes);
+    expect(ExplorerIndex.of([...repo, file('zz')], [], first).paths).not.toBe(first.paths);
+    expect(ExplorerIndex.of(repo, ['new'], first).paths).not.toBe(first.paths);
   });
 });

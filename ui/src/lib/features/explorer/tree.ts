@@ -1,7 +1,7 @@
 // The explorer's tree over the whole worktree. A repository can list 100,000 paths, so the tree is
-// built once per listing into arrays in display order (pre-order, folders first, names in the
-// locale's order ignoring case), and every filter keystroke, folder toggle or ignored-files switch
-// only recomputes which rows show: a few passes over typed arrays, no object created per path.
+// built once per listing into flat arrays in display order (pre-order, folders first, names in the
+// locale's order ignoring case), with no object per path; every filter keystroke, folder toggle or
+// ignored-files switch only recomputes which rows show, in a few passes over typed arrays.
 import type { TreeFile } from '../../platform/types';
 
 export interface ExplorerNode {
@@ -32,123 +32,153 @@ export interface ExplorerRows {
   allOpen: boolean;
 }
 
+const FOLDER = 1;
+const IGNORED_DIR = 2;
+const PENDING = 4;
+
 interface Folder {
-  node: ExplorerNode;
-  /** The listing's entry of a folder listed as wholly ignored, with its position in the listing. */
-  listed: { entry: TreeFile; at: number } | null;
+  name: string;
+  path: string;
+  /** Listing position of the entry that lists this folder as wholly ignored, or -1. */
+  listed: number;
+  pending: boolean;
   dirs: Folder[];
-  files: { node: ExplorerNode; entry: TreeFile; at: number }[];
+  /** Listing positions of the files directly inside. */
+  files: number[];
 }
 
 const collator = new Intl.Collator(undefined, { sensitivity: 'accent' });
-const byName = (a: { node: ExplorerNode }, b: { node: ExplorerNode }) => collator.compare(a.node.name, b.node.name);
-const byFolderName = (a: Folder, b: Folder) => collator.compare(a.node.name, b.node.name);
 
 /** Git never lists such paths; they would make empty or nameless rows. */
 const unusable = (p: string) => p === '' || p[0] === '/' || p.endsWith('/') || p.includes('//');
+const parentPath = (p: string) => p.slice(0, Math.max(0, p.lastIndexOf('/')));
 
-function nodeOf(path: string, folder: boolean): ExplorerNode {
-  const name = path.slice(path.lastIndexOf('/') + 1);
-  return { name, path, depth: 0, folder, ignoredDir: false, pending: false };
-}
-
-class Builder {
-  readonly root: Folder = { node: nodeOf('', true), listed: null, dirs: [], files: [] };
-  private readonly folders = new Map<string, Folder>([['', this.root]]);
-
-  /** The folder at `path`, created with every missing folder on the way. */
-  folder(path: string): Folder {
-    let f = this.folders.get(path);
-    if (!f) {
-      const parent = this.folder(path.slice(0, Math.max(0, path.lastIndexOf('/'))));
-      f = { node: nodeOf(path, true), listed: null, dirs: [], files: [] };
-      parent.dirs.push(f);
-      this.folders.set(path, f);
-    }
-    return f;
+function folderAt(folders: Map<string, Folder>, path: string): Folder {
+  let f = folders.get(path);
+  if (!f) {
+    f = { name: path.slice(path.lastIndexOf('/') + 1), path, listed: -1, pending: false, dirs: [], files: [] };
+    folderAt(folders, parentPath(path)).dirs.push(f);
+    folders.set(path, f);
   }
+  return f;
 }
+
+const subtreeSize = (f: Folder): number => f.dirs.reduce((n, d) => n + subtreeSize(d), 1 + f.files.length);
 
 export class ExplorerIndex {
-  /** Every node in display order; index 0 is the root, which is never shown. */
-  readonly nodes: ExplorerNode[] = [];
+  /** Nodes in display order; node 0 is the root, which is never shown. */
+  readonly size: number;
+  readonly names: string[];
+  readonly paths: string[];
   /** Per node: the listing's entry of a file or of a wholly ignored folder. */
-  entries: (TreeFile | null)[] = [];
-  /** Per listing position: the node its entry went to, or -1 for an entry left out. */
-  private readonly placed: Int32Array;
-  private readonly pendingKey: string;
-  private source: readonly TreeFile[];
+  entries: (TreeFile | null)[];
+  private readonly depths: Int32Array;
+  private readonly flags: Uint8Array;
   private readonly parents: Int32Array;
+  /** Per node: the index just past its subtree. */
   private readonly ends: Int32Array;
-  /** Lower-cased paths of the nodes a filter can keep: files, wholly ignored folders, pending folders. */
-  private readonly keys: (string | null)[] = [];
+  /** Per node: the lower-cased path of a node a filter can keep (a file, a wholly ignored or a pending folder). */
+  private readonly keys: (string | null)[];
+  /** Per listing position: the node its entry went to, or -1. */
+  private readonly placed: Int32Array;
+  private source: readonly TreeFile[];
+  private readonly pendingKey: string;
   private keepable: Int32Array | null = null;
   private lastQuery = '';
   private lastMatches: Int32Array | null = null;
+  private laid = 0;
+  /** Scratch space of `rows`, kept between keystrokes. */
+  private scratch: { kept: Int32Array; rows: Int32Array } | null = null;
 
   /**
    * The index of a listing. A refresh lists the same paths again most of the time: then the previous
-   * index is kept with the new entries (statuses), instead of being built again.
+   * index is kept with the new entries (statuses) instead of being built again.
    */
   static of(tree: readonly TreeFile[], pendingDirs: readonly string[], previous: ExplorerIndex | null): ExplorerIndex {
     return previous?.sameShape(tree, pendingDirs) ? previous.withEntries(tree) : new ExplorerIndex(tree, pendingDirs);
   }
 
   constructor(tree: readonly TreeFile[], pendingDirs: readonly string[] = []) {
-    const b = new Builder();
-    this.placed = new Int32Array(tree.length).fill(-1);
-    this.pendingKey = pendingDirs.join('\0');
-    this.source = tree;
+    const root: Folder = { name: '', path: '', listed: -1, pending: false, dirs: [], files: [] };
+    const folders = new Map([['', root]]);
+    const names: string[] = new Array(tree.length);
     // The listing comes sorted by path, so a run of files shares one folder lookup.
     let dir = '';
-    let parent = b.root;
+    let parent = root;
     for (let at = 0; at < tree.length; at++) {
-      const entry = tree[at];
-      const p = entry.path;
+      const p = tree[at].path;
       if (unusable(p)) continue;
-      if (entry.is_dir) {
-        const f = b.folder(p);
-        f.listed ??= { entry, at };
+      if (tree[at].is_dir) {
+        const f = folderAt(folders, p);
+        if (f.listed < 0) f.listed = at;
         continue;
       }
-      const d = p.slice(0, Math.max(0, p.lastIndexOf('/')));
-      if (d !== dir) [dir, parent] = [d, b.folder(d)];
-      parent.files.push({ node: nodeOf(p, false), entry, at });
+      const slash = p.lastIndexOf('/');
+      const d = p.slice(0, Math.max(0, slash));
+      if (d !== dir) [dir, parent] = [d, folderAt(folders, d)];
+      names[at] = p.slice(slash + 1);
+      parent.files.push(at);
     }
-    for (const p of pendingDirs) if (!unusable(p)) b.folder(p).node.pending = true;
-    const size = this.count(b.root);
-    this.parents = new Int32Array(size);
-    this.ends = new Int32Array(size);
-    this.lay(b.root, -1, -1);
-  }
+    for (const p of pendingDirs) if (!unusable(p)) folderAt(folders, p).pending = true;
 
-  private count(f: Folder): number {
-    return f.dirs.reduce((n, d) => n + this.count(d), 1 + f.files.length);
+    this.size = subtreeSize(root);
+    this.names = new Array(this.size);
+    this.paths = new Array(this.size);
+    this.entries = new Array(this.size).fill(null);
+    this.keys = new Array(this.size).fill(null);
+    this.depths = new Int32Array(this.size);
+    this.flags = new Uint8Array(this.size);
+    this.parents = new Int32Array(this.size);
+    this.ends = new Int32Array(this.size);
+    this.placed = new Int32Array(tree.length).fill(-1);
+    this.source = tree;
+    this.pendingKey = pendingDirs.join('\0');
+    this.lay(root, -1, -1, tree, names);
   }
 
   /** Appends a folder and its subtree in display order. */
-  private lay(f: Folder, depth: number, parent: number): void {
+  private lay(f: Folder, depth: number, parent: number, tree: readonly TreeFile[], names: string[]): void {
     // A folder listed as wholly ignored that holds listed paths too is an ordinary folder.
-    const ignoredDir = f.listed !== null && f.dirs.length === 0 && f.files.length === 0;
-    f.node.ignoredDir = ignoredDir;
-    const index = this.place(f.node, depth, parent, ignoredDir ? f.listed : null);
-    this.keys.push(ignoredDir || f.node.pending ? f.node.path.toLowerCase() : null);
-    for (const d of f.dirs.sort(byFolderName)) this.lay(d, depth + 1, index);
-    for (const file of f.files.sort(byName)) {
-      const i = this.place(file.node, depth + 1, index, file);
+    const ignoredDir = f.listed >= 0 && f.dirs.length === 0 && f.files.length === 0;
+    const flags = FOLDER | (ignoredDir ? IGNORED_DIR : 0) | (f.pending ? PENDING : 0);
+    const index = this.put(f.name, f.path, depth, parent, flags, ignoredDir ? f.listed : -1, tree);
+    if (ignoredDir || f.pending) this.keys[index] = f.path.toLowerCase();
+    f.dirs.sort((a, b) => collator.compare(a.name, b.name));
+    for (const d of f.dirs) this.lay(d, depth + 1, index, tree, names);
+    f.files.sort((a, b) => collator.compare(names[a], names[b]));
+    for (const at of f.files) {
+      const i = this.put(names[at], tree[at].path, depth + 1, index, 0, at, tree);
       this.ends[i] = i + 1;
-      this.keys.push(file.node.path.toLowerCase());
+      this.keys[i] = this.paths[i].toLowerCase();
     }
-    this.ends[index] = this.nodes.length;
+    this.ends[index] = this.laid;
   }
 
-  private place(node: ExplorerNode, depth: number, parent: number, listed: { entry: TreeFile; at: number } | null): number {
-    node.depth = depth;
-    const index = this.nodes.length;
-    this.parents[index] = parent;
-    this.entries.push(listed?.entry ?? null);
-    if (listed) this.placed[listed.at] = index;
-    return this.nodes.push(node) - 1;
+  private put(name: string, path: string, depth: number, parent: number, flags: number, at: number, tree: readonly TreeFile[]): number {
+    const i = this.laid++;
+    this.names[i] = name;
+    this.paths[i] = path;
+    this.depths[i] = depth;
+    this.parents[i] = parent;
+    this.flags[i] = flags;
+    if (at >= 0) {
+      this.entries[i] = tree[at];
+      this.placed[at] = i;
+    }
+    return i;
+  }
+
+  /** The node at an index, made on demand: only the rows in view need one. */
+  node(i: number): ExplorerNode {
+    const f = this.flags[i];
+    return {
+      name: this.names[i],
+      path: this.paths[i],
+      depth: this.depths[i],
+      folder: (f & FOLDER) !== 0,
+      ignoredDir: (f & IGNORED_DIR) !== 0,
+      pending: (f & PENDING) !== 0,
+    };
   }
 
   /** Whether a listing holds the same entries in the same places, statuses aside. */
@@ -165,6 +195,7 @@ export class ExplorerIndex {
   private withEntries(tree: readonly TreeFile[]): ExplorerIndex {
     const next: ExplorerIndex = Object.assign(Object.create(ExplorerIndex.prototype), this);
     next.source = tree;
+    next.scratch = null;
     next.entries = this.entries.slice();
     for (let at = 0; at < tree.length; at++) if (this.placed[at] >= 0) next.entries[this.placed[at]] = tree[at];
     return next;
@@ -194,32 +225,32 @@ export class ExplorerIndex {
   rows(opts: ExplorerOptions): ExplorerRows {
     const query = opts.filter.trim().toLowerCase();
     const candidates = query ? this.matches(query) : this.unfiltered();
-    const size = this.nodes.length;
-    const kept = new Int32Array(size);
-    const files = new Int32Array(size);
+    this.scratch ??= { kept: new Int32Array(this.size), rows: new Int32Array(this.size) };
+    const { kept, rows } = this.scratch;
+    kept.fill(0);
+    const files = new Int32Array(this.size);
     for (const i of candidates) {
       if (!opts.showIgnored && this.entries[i]?.ignored) continue;
       kept[i] = 1;
-      if (!this.nodes[i].folder) files[i] = 1;
+      if ((this.flags[i] & FOLDER) === 0) files[i] = 1;
     }
     // Children come after their parent, so one backward pass adds every subtree up.
-    for (let i = size - 1; i > 0; i--) {
+    for (let i = this.size - 1; i > 0; i--) {
       kept[this.parents[i]] += kept[i];
       files[this.parents[i]] += files[i];
     }
     const allOpen = query !== '';
-    const rows = new Int32Array(size);
     let n = 0;
-    for (let i = 1; i < size; ) {
+    for (let i = 1; i < this.size; ) {
       if (kept[i] === 0) {
         i = this.ends[i];
         continue;
       }
       rows[n++] = i;
-      const node = this.nodes[i];
-      const open = !node.folder || (!node.ignoredDir && (allOpen || opts.openDirs.has(node.path)));
+      const f = this.flags[i];
+      const open = (f & FOLDER) === 0 || ((f & IGNORED_DIR) === 0 && (allOpen || opts.openDirs.has(this.paths[i])));
       i = open ? i + 1 : this.ends[i];
     }
-    return { rows: rows.subarray(0, n), files, allOpen };
+    return { rows: rows.slice(0, n), files, allOpen };
   }
 }
