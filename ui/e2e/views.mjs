@@ -29,8 +29,8 @@ export const changes = (page) => ({
 });
 
 export const diff = (page) => ({
-  /** A line of the diff by kind (add, del, ctx) and exact text. */
-  line: (kind, text) => page.locator(`[data-line="${kind}"]`).filter({ has: page.getByText(text, { exact: true }) }),
+  /** A line of the diff by kind (add, del, ctx) and its whole text, given as a regular expression's source. */
+  line: (kind, text) => page.locator(`[data-line="${kind}"]`).filter({ has: page.getByText(new RegExp(`^${text}$`)) }),
   picked: () => page.locator('[data-line][aria-checked="true"]'),
 });
 
