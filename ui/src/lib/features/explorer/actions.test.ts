@@ -80,24 +80,24 @@ describe('openInEditor', () => {
 });
 
 describe('closeEditorTab', () => {
-  it('asks before closing unsaved text and keeps the tab when declined', () => {
+  it('asks before closing unsaved text and keeps the tab when declined', async () => {
     open(['a.ts', 'b.ts'], ['a.ts']);
-    const confirm = vi.spyOn(editorAsk, 'confirm').mockReturnValue(false);
-    expect(closeEditorTab('a.ts')).toBe(false);
+    const confirm = vi.spyOn(editorAsk, 'confirm').mockResolvedValue(false);
+    expect(await closeEditorTab('a.ts')).toBe(false);
     expect(confirm).toHaveBeenCalledWith('a.ts has unsaved changes.\n\nClose without saving?');
     expect(editorTabs()).toHaveLength(2);
   });
 
-  it('forgets the text of a closed tab and activates its neighbour, then nothing', () => {
+  it('forgets the text of a closed tab and activates its neighbour, then nothing', async () => {
     open(['a.ts', 'b.ts', 'c.ts'], ['b.ts']);
     openInEditor('b.ts');
-    vi.spyOn(editorAsk, 'confirm').mockReturnValue(true);
-    closeEditorTab('b.ts');
+    vi.spyOn(editorAsk, 'confirm').mockResolvedValue(true);
+    await closeEditorTab('b.ts');
     expect([viewer.activeFile, nav.selected?.path]).toEqual(['c.ts', 'c.ts']);
     expect(editorBuffer('b.ts')).toBeUndefined();
-    closeEditorTab('c.ts');
+    await closeEditorTab('c.ts');
     expect(viewer.activeFile).toBe('a.ts');
-    closeEditorTab('a.ts');
+    await closeEditorTab('a.ts');
     expect([viewer.activeFile, nav.selected, nav.centerView]).toEqual([null, null, 'graph']);
   });
 });
@@ -135,7 +135,7 @@ describe('folders made in the interface', () => {
   it('stay listed and open until deleted', async () => {
     fake.handlers.set('create_dir', () => null);
     fake.handlers.set('delete_path', () => null);
-    vi.spyOn(editorAsk, 'confirm').mockReturnValue(true);
+    vi.spyOn(editorAsk, 'confirm').mockResolvedValue(true);
     await answering(newFolder('docs/readme.md', false), 'guides');
     expect(fake.calls.find((c) => c.cmd === 'create_dir')?.args.path).toBe('docs/guides');
     expect(explorer.pendingDirs).toEqual(['docs/guides']);
@@ -155,7 +155,7 @@ describe('restoreFromGit', () => {
     snapshot.status = status({ staged: entries('A fresh/a.ts'), unstaged: entries('M fresh/a.ts') });
     fake.handlers.set('restore_path', () => ({ action: 'removed' }));
     open(['fresh/a.ts'], ['fresh/a.ts']);
-    const confirm = vi.spyOn(editorAsk, 'confirm').mockReturnValue(true);
+    const confirm = vi.spyOn(editorAsk, 'confirm').mockResolvedValue(true);
     await restoreFromGit('fresh', true);
     expect(confirm.mock.calls[0][0]).toBe(
       'everything in fresh has never been committed, so there is no version to go back to.\n\nDelete it?\n\n' +
@@ -166,7 +166,7 @@ describe('restoreFromGit', () => {
   });
 
   it('does nothing when declined', async () => {
-    vi.spyOn(editorAsk, 'confirm').mockReturnValue(false);
+    vi.spyOn(editorAsk, 'confirm').mockResolvedValue(false);
     await restoreFromGit('a.ts');
     expect(fake.calls.some((c) => c.cmd === 'restore_path')).toBe(false);
   });

@@ -67,14 +67,14 @@ function dropTabs(gone: (f: OpenFile) => boolean): void {
 }
 
 /** Closes one tab, asking first when it holds unsaved text; false when the user kept it. */
-export function closeEditorTab(path: string): boolean {
-  if (isDirty(path) && !editorAsk.confirm(closeQuestion(baseName(path)))) return false;
+export async function closeEditorTab(path: string): Promise<boolean> {
+  if (isDirty(path) && !(await editorAsk.confirm(closeQuestion(baseName(path))))) return false;
   dropTabs((f) => f.path === path);
   return true;
 }
 
-export function closeOtherEditorTabs(path: string): void {
-  for (const f of editorTabs()) if (f.path !== path) closeEditorTab(f.path);
+export async function closeOtherEditorTabs(path: string): Promise<void> {
+  for (const f of editorTabs()) if (f.path !== path) await closeEditorTab(f.path);
 }
 
 export const canRevertDraft = (path: string) => isDirty(path);
@@ -92,7 +92,7 @@ export async function restoreFromGit(path: string, folder = false): Promise<void
   const affected = editorTabs().filter((f) => isAtOrBeneath(f.path, path));
   const subject = restoreSubject(path, folder, snapshot.tree, snapshot.status);
   const draft = affected.some((f) => f.draft !== null);
-  if (!editorAsk.confirm(restoreQuestion(path, folder, subject, draft))) return;
+  if (!(await editorAsk.confirm(restoreQuestion(path, folder, subject, draft)))) return;
   const outcome = await run(() => api.restorePath(repo.path, path));
   if (!outcome) return;
   for (const f of affected) {
@@ -197,7 +197,7 @@ export function followRename(from: string, to: string): void {
 }
 
 export async function deleteEntry(path: string, folder: boolean): Promise<void> {
-  if (!editorAsk.confirm(deleteQuestion(path, folder))) return;
+  if (!(await editorAsk.confirm(deleteQuestion(path, folder)))) return;
   if (!(await change((p) => api.deletePath(p, path)))) return;
   dropTabs((f) => isAtOrBeneath(f.path, path));
   explorer.pendingDirs = explorer.pendingDirs.filter((d) => !isAtOrBeneath(d, path));

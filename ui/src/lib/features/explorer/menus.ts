@@ -1,7 +1,7 @@
 // The context menus of an explorer row and of an editor tab.
 import { extensions } from '../../state/extensions';
 import { snapshot } from '../../state/repo.svelte';
-import { copyText, openFile, revealInFinder } from '../../platform/shell';
+import { copyText, openFile, revealInFinder } from '../../state/shell';
 import type { MenuItem } from '../../ui/ui.svelte';
 import { stage, stageIgnored, unstage } from '../changes';
 import { isDirty, revertDraft } from '../viewer';

@@ -121,7 +121,7 @@ describe('saving every file', () => {
   });
 
   it('asks once, naming the files changed on disk, and writes nothing when declined', async () => {
-    const confirm = vi.spyOn(editorAsk, 'confirm').mockReturnValue(false);
+    const confirm = vi.spyOn(editorAsk, 'confirm').mockResolvedValue(false);
     await saveAllFiles();
     expect(confirm).toHaveBeenCalledTimes(1);
     expect(confirm.mock.calls[0][0]).toMatch(/^b\.txt has changed on disk since you opened it/);
@@ -131,7 +131,7 @@ describe('saving every file', () => {
 
   it('writes every draft when the overwrite is accepted, and says how many', async () => {
     onDisk['c.txt'] = 'also changed';
-    const confirm = vi.spyOn(editorAsk, 'confirm').mockReturnValue(true);
+    const confirm = vi.spyOn(editorAsk, 'confirm').mockResolvedValue(true);
     await saveAllFiles();
     expect(confirm.mock.calls[0][0]).toMatch(/^These files have changed on disk .*\n\nb\.txt\nc\.txt\n\nSaving now/s);
     expect(written()).toEqual(['a.txt', 'b.txt', 'c.txt']);
