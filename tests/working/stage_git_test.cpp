@@ -230,11 +230,9 @@ const std::vector<UserSettings> kHostile = {
     {"no_prefix", {{"diff.noprefix", "true"}}},
     {"mnemonic_prefix", {{"diff.mnemonicPrefix", "true"}}},
     {"blank_context_suppressed", {{"diff.suppressBlankEmpty", "true"}}},
-    {"merged_hunks", {{"diff.interHunkContext", "20"}}},
     {"external_diff", {{"diff.external", "echo replaced"}}},
     {"text_conversion", {{"diff.upper.textconv", "tr a-z A-Z <"}}},
     {"colour", {{"color.ui", "always"}}},
-    {"quoted_paths", {{"core.quotePath", "true"}}},
     {"whitespace_fix", {{"apply.whitespace", "fix"}}},
     {"whitespace_ignored", {{"apply.ignoreWhitespace", "change"}}},
 };

@@ -324,16 +324,24 @@ describe('buildPatch applied by git', () => {
   });
 });
 
+const QUOTED_NAMES = ['t\u00e9.txt', 'tab\there', 'say "hi"', 'back\\slash'];
+
 describe('partial patches of names git quotes', () => {
-  it.each(['t\u00e9.txt', 'tab\there', 'say "hi"', 'back\\slash'])('%j, added and deleted', (name) => {
-    const added = repoWith(null, 'a\nb\nc\n', 'a\nb\nc\n', name);
-    expect(pickAndApply(added, 'unstage', diffOf(added, 'unstage', name), ['+b'], name).index).toBe('a\nc\n');
-    const deleted = repoWith('a\nb\nc\n', 'a\nb\nc\n', null, name);
-    expect(pickAndApply(deleted, 'stage', diffOf(deleted, 'stage', name), ['-b'], name).index).toBe('a\nc\n');
-    const untracked = repoWith(null, null, 'x\ny\n', name);
+  it.each(QUOTED_NAMES)('%j: one line of the added file unstaged', (name) => {
+    const dir = repoWith(null, 'a\nb\nc\n', 'a\nb\nc\n', name);
+    expect(pickAndApply(dir, 'unstage', diffOf(dir, 'unstage', name), ['+b'], name).index).toBe('a\nc\n');
+  });
+
+  it.each(QUOTED_NAMES)('%j: one line of the deletion staged', (name) => {
+    const dir = repoWith('a\nb\nc\n', 'a\nb\nc\n', null, name);
+    expect(pickAndApply(dir, 'stage', diffOf(dir, 'stage', name), ['-b'], name).index).toBe('a\nc\n');
+  });
+
+  it.each(QUOTED_NAMES)('%j: one line of the untracked file staged', (name) => {
+    const dir = repoWith(null, null, 'x\ny\n', name);
     const bare = { ...parsePatch(lines('@@ untracked (new file) @@', '+x', '+y'))[0], path: name };
-    writeFileSync(join(untracked, '.git', 'p'), buildPatch(bare, bare.hunks[0], new Set([1]))!);
-    git(untracked, 'apply', '--recount', '--cached', '--', join(untracked, '.git', 'p'));
-    expect(git(untracked, 'show', ':./' + name)).toBe('y\n');
+    writeFileSync(join(dir, '.git', 'p'), buildPatch(bare, bare.hunks[0], new Set([1]))!);
+    git(dir, 'apply', '--recount', '--cached', '--', join(dir, '.git', 'p'));
+    expect(git(dir, 'show', ':./' + name)).toBe('y\n');
   });
 });
