@@ -65,6 +65,46 @@ export const changeJourneys = {
     assert.deepEqual(changed(git(repo, 'diff', '--cached')), ['-three', '+THREE', '+FOUR']);
   },
 
+  // The repository's own diff and apply settings must not move, drop or alter a picked line.
+  async 'stage-with-user-settings'({ page, url, makeRepo, git, shot }) {
+    const repo = makeRepo('settings');
+    const base = 'one\ntwo\n\nthree\nfour\nfive\n';
+    write(repo, 'f.c', base); // identical to src/f.c: a lost path prefix would change this one
+    write(repo, 'src/f.c', base);
+    git(repo, 'add', '.');
+    git(repo, 'commit', '-q', '-m', 'Add f');
+    const settings = { 'diff.context': '0', 'diff.noprefix': 'true', 'diff.mnemonicPrefix': 'true', 'diff.suppressBlankEmpty': 'true', 'diff.external': 'echo replaced', 'apply.whitespace': 'fix' };
+    for (const [key, value] of Object.entries(settings)) git(repo, 'config', key, value);
+    write(repo, 'src/f.c', 'one\ntwo\nnew \n\nthree\nFOUR\nfive\n');
+    await openWith(page, url, repo);
+    const openFolder = () => page.locator('.changes .row.folder[title="src"][aria-expanded="false"]').first().click();
+
+    await openFolder();
+    await fileRow(page, 'src/f.c', 'unstaged').click();
+    await diffLine(page, 'add', 'new ').click();
+    await page.getByRole('button', { name: 'Stage 1', exact: true }).click();
+    await waitForCount(page, 'staged', 1);
+    assert.equal(git(repo, 'show', ':src/f.c'), 'one\ntwo\nnew \n\nthree\nfour\nfive');
+    assert.equal(git(repo, 'show', ':f.c'), base.trim());
+    await shot('staged');
+
+    await openFolder();
+    await fileRow(page, 'src/f.c', 'staged').click();
+    await diffLine(page, 'add', 'new ').click();
+    await page.getByRole('button', { name: 'Unstage 1', exact: true }).click();
+    await waitForCount(page, 'staged', 0);
+    assert.equal(git(repo, 'show', ':src/f.c'), base.trim());
+
+    await fileRow(page, 'src/f.c', 'unstaged').click();
+    await diffLine(page, 'del', 'four').click();
+    await diffLine(page, 'add', 'FOUR').click();
+    const asked = confirmNext(page, 'Discard 2 lines');
+    await page.getByRole('button', { name: 'Discard 2', exact: true }).click();
+    await asked;
+    await page.waitForFunction(() => ![...document.querySelectorAll('.diffview .row.line.add .tx')].some((e) => e.textContent === 'FOUR'));
+    assert.equal(readFileSync(join(repo, 'src/f.c'), 'utf8'), 'one\ntwo\nnew \n\nthree\nfour\nfive\n');
+  },
+
   async 'commit-amend'({ page, url, makeRepo, git }) {
     const repo = makeRepo('commits');
     write(repo, 'README.md', '# commits\n\nmore\n');
@@ -196,10 +236,16 @@ export const changeJourneys = {
     assert.equal(readFileSync(join(repo, 'm.txt'), 'utf8'), 'main\n');
   },
 
-  async 'untracked-file'({ page, url, makeRepo }) {
+  async 'untracked-file'({ page, url, makeRepo, git, shot }) {
     const repo = makeRepo('untracked');
     write(repo, 'notes/new.txt', 'alpha\nbeta\ngamma\n');
+    write(repo, 'nested/inner.txt', 'inner\n');
+    git(join(repo, 'nested'), 'init', '-q');
     await openWith(page, url, repo);
+    // An untracked nested repository is one row, named as its folder.
+    await fileRow(page, 'nested/', 'untracked').waitFor();
+    assert.equal((await fileRow(page, 'nested/', 'untracked').locator('.name').textContent()).trim(), 'nested');
+    await shot('nested-repository');
     await page.locator('.changes .row.folder', { hasText: 'notes' }).click();
     await fileRow(page, 'notes/new.txt', 'untracked').click();
     await page.locator('.diffview .row.hunk', { hasText: '@@ untracked (new file) @@' }).waitFor();
