@@ -10,7 +10,7 @@ function shown(index: ExplorerIndex, opts: Partial<ExplorerOptions> = {}): strin
   const { rows, files } = index.rows({ filter: '', showIgnored: true, openDirs: new Set(), ...opts });
   return [...rows].map((i) => {
     const n = index.node(i);
-    const tail = n.ignoredDir ? '/ (ignored)' : n.folder ? `/ ${files[i]}` : '';
+    const tail = n.ignoredDir ? '/ (ignored)' : n.whole ? '/ (whole)' : n.folder ? `/ ${files[i]}` : '';
     return `${'  '.repeat(n.depth)}${n.name}${tail}`;
   });
 }
@@ -28,6 +28,12 @@ const repo = [
 ];
 
 describe('explorer tree', () => {
+  it('shows an untracked nested repository as one closed folder that is not ignored', () => {
+    const nested: TreeFile = { path: 'vendor/lib', status: '?', ignored: false, is_dir: true };
+    const index = new ExplorerIndex([file('a.ts'), nested]);
+    expect(shown(index, { openDirs: new Set(['vendor', 'vendor/lib']), showIgnored: false })).toEqual(['vendor/ 0', '  lib/ (whole)', 'a.ts']);
+  });
+
   it('puts folders first, then files, each by name ignoring case; closed folders hide their content', () => {
     expect(shown(new ExplorerIndex(repo))).toEqual([
       'node_modules/ (ignored)',

@@ -11,7 +11,9 @@ export interface ExplorerNode {
   /** Nesting level: 0 for the entries at the repository root. */
   depth: number;
   folder: boolean;
-  /** A folder wholly excluded by the ignore rules, listed as one entry whose contents git never read. */
+  /** A folder listed as one entry whose contents git never read: wholly ignored, or a nested repository. */
+  whole: boolean;
+  /** A whole folder excluded by the ignore rules. */
   ignoredDir: boolean;
   /** A folder made in the interface that may hold no file yet. */
   pending: boolean;
@@ -33,7 +35,7 @@ export interface ExplorerRows {
 }
 
 const FOLDER = 1;
-const IGNORED_DIR = 2;
+const WHOLE_DIR = 2;
 const PENDING = 4;
 
 interface Folder {
@@ -138,11 +140,11 @@ export class ExplorerIndex {
 
   /** Appends a folder and its subtree in display order. */
   private lay(f: Folder, depth: number, parent: number, tree: readonly TreeFile[], names: string[]): void {
-    // A folder listed as wholly ignored that holds listed paths too is an ordinary folder.
-    const ignoredDir = f.listed >= 0 && f.dirs.length === 0 && f.files.length === 0;
-    const flags = FOLDER | (ignoredDir ? IGNORED_DIR : 0) | (f.pending ? PENDING : 0);
-    const index = this.put(f.name, f.path, depth, parent, flags, ignoredDir ? f.listed : -1, tree);
-    if (ignoredDir || f.pending) this.keys[index] = f.path.toLowerCase();
+    // A folder listed whole that holds listed paths too is an ordinary folder.
+    const whole = f.listed >= 0 && f.dirs.length === 0 && f.files.length === 0;
+    const flags = FOLDER | (whole ? WHOLE_DIR : 0) | (f.pending ? PENDING : 0);
+    const index = this.put(f.name, f.path, depth, parent, flags, whole ? f.listed : -1, tree);
+    if (whole || f.pending) this.keys[index] = f.path.toLowerCase();
     f.dirs.sort((a, b) => collator.compare(a.name, b.name));
     for (const d of f.dirs) this.lay(d, depth + 1, index, tree, names);
     f.files.sort((a, b) => collator.compare(names[a], names[b]));
@@ -176,7 +178,8 @@ export class ExplorerIndex {
       path: this.paths[i],
       depth: this.depths[i],
       folder: (f & FOLDER) !== 0,
-      ignoredDir: (f & IGNORED_DIR) !== 0,
+      whole: (f & WHOLE_DIR) !== 0,
+      ignoredDir: (f & WHOLE_DIR) !== 0 && this.entries[i]!.ignored,
       pending: (f & PENDING) !== 0,
     };
   }
@@ -248,7 +251,7 @@ export class ExplorerIndex {
       }
       rows[n++] = i;
       const f = this.flags[i];
-      const open = (f & FOLDER) === 0 || ((f & IGNORED_DIR) === 0 && (allOpen || opts.openDirs.has(this.paths[i])));
+      const open = (f & FOLDER) === 0 || ((f & WHOLE_DIR) === 0 && (allOpen || opts.openDirs.has(this.paths[i])));
       i = open ? i + 1 : this.ends[i];
     }
     return { rows: rows.slice(0, n), files, allOpen };
