@@ -86,7 +86,7 @@ page.setDefaultTimeout(300_000);
 // The first frame with explorer rows, seen from the frame loop (rows found there are painted in it).
 await page.addInitScript(() => {
   const poll = () => {
-    if (document.querySelector('[data-panel="explorer"] [role="treeitem"]')) window.__rowsAt = performance.now();
+    if (document.querySelector('[data-panel="files"] [role="treeitem"]')) window.__rowsAt = performance.now();
     else requestAnimationFrame(poll);
   };
   requestAnimationFrame(poll);
@@ -109,7 +109,7 @@ try {
         const t0 = performance.now();
         document.querySelector('[role="tab"][aria-label="Files"]').click();
         await new Promise((resolve) => {
-          const tick = () => (document.querySelector('[data-panel="explorer"] [role="treeitem"]') ? resolve() : requestAnimationFrame(tick));
+          const tick = () => (document.querySelector('[data-panel="files"] [role="treeitem"]') ? resolve() : requestAnimationFrame(tick));
           tick();
         });
         return performance.now() - t0;
@@ -148,11 +148,11 @@ try {
   const open = [];
   const opened = [];
   for (let run = 0; run < 5; run++) {
-    const [u, p] = await timed(`document.querySelector('[data-panel="explorer"] [data-path="flat"]').click();`);
+    const [u, p] = await timed(`document.querySelector('[data-panel="files"] [data-path="flat"]').click();`);
     open.push(u);
     opened.push(p);
     await page.waitForTimeout(200);
-    await timed(`document.querySelector('[data-panel="explorer"] [data-path="flat"]').click();`);
+    await timed(`document.querySelector('[data-panel="files"] [data-path="flat"]').click();`);
     await page.waitForTimeout(200);
   }
   results['open the folder of 5,000 files → updated / next frame, median of 5'] = `${ms(quantile(open, 0.5))} / ${ms(quantile(opened, 0.5))}`;

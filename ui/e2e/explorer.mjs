@@ -11,21 +11,20 @@ const write = (repo, rel, text) => {
 };
 const read = (repo, rel) => readFileSync(join(repo, rel), 'utf8');
 
-const panel = (page) => page.locator('[data-panel="explorer"]');
+const panel = (page) => page.locator('[data-panel="files"]');
 const row = (page, path) => panel(page).locator(`[role="treeitem"][data-path="${path}"]`);
 const tab = (page, path) => page.locator(`[role="tab"][data-tab="${path}"]`);
 const toast = (page, text) => page.locator('.toast', { hasText: text }).waitFor();
 
-/** Answers the next confirmation, checking its text starts as expected; resolves with the whole text. */
-function confirmNext(page, startsWith, accept = true) {
-  return new Promise((resolve, reject) => {
-    page.once('dialog', async (d) => {
-      const text = d.message();
-      await (accept ? d.accept() : d.dismiss());
-      if (text.startsWith(startsWith)) resolve(text);
-      else reject(new Error(`dialog: ${text}`));
-    });
-  });
+/** Answers the next question, checking its text starts as expected; resolves with the whole text. */
+async function confirmNext(page, startsWith, accept = true) {
+  const dialog = page.getByRole('alertdialog');
+  await dialog.waitFor();
+  const message = (await dialog.locator('p').allTextContents()).join('\n\n');
+  assert.ok(message.startsWith(startsWith), `dialog: ${message}`);
+  await dialog.getByRole('button', { name: accept ? 'OK' : 'Cancel' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  return message;
 }
 
 async function menu(page, target, item) {
@@ -144,7 +143,7 @@ export const explorerJourneys = {
 
     await page.getByRole('button', { name: 'Folder', exact: true }).click();
     await prompt(page, 'empty');
-    await page.locator('[data-panel="explorer"] [data-path="empty"][aria-expanded="true"]').waitFor();
+    await panel(page).locator('[data-path="empty"][aria-expanded="true"]').waitFor();
 
     // Renaming a folder takes its open file's tab and unsaved text along.
     await row(page, 'src').click();
