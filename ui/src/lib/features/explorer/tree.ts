@@ -34,6 +34,9 @@ export interface ExplorerRows {
   allOpen: boolean;
 }
 
+/** Filter answers kept for going back a character. */
+const KEPT_ANSWERS = 24;
+
 const FOLDER = 1;
 const WHOLE_DIR = 2;
 const PENDING = 4;
@@ -87,7 +90,7 @@ export class ExplorerIndex {
   private readonly pendingKey: string;
   private keepable: Int32Array | null = null;
   private lastQuery = '';
-  private lastMatches: Int32Array | null = null;
+  private answers = new Map<string, Int32Array>();
   private laid = 0;
   /** Scratch space of `rows`, kept between keystrokes. */
   private scratch: { kept: Int32Array; rows: Int32Array } | null = null;
@@ -199,20 +202,28 @@ export class ExplorerIndex {
     const next: ExplorerIndex = Object.assign(Object.create(ExplorerIndex.prototype), this);
     next.source = tree;
     next.scratch = null;
+    next.answers = new Map(this.answers);
     next.entries = this.entries.slice();
     for (let at = 0; at < tree.length; at++) if (this.placed[at] >= 0) next.entries[this.placed[at]] = tree[at];
     return next;
   }
 
-  /** Indices of the keepable nodes whose path contains the query, narrowing the last answer when it can. */
+  /**
+   * Indices of the keepable nodes whose path contains the query. Typing narrows the last answer
+   * instead of scanning every path, and deleting a character finds the shorter query's answer kept.
+   */
   private matches(query: string): Int32Array {
-    const from = this.lastMatches && query.includes(this.lastQuery) ? this.lastMatches : this.unfiltered();
+    const known = this.answers.get(query);
+    if (known) return known;
+    const narrower = this.lastQuery !== '' && query.includes(this.lastQuery) ? this.answers.get(this.lastQuery) : undefined;
+    const from = narrower ?? this.unfiltered();
     const out = new Int32Array(from.length);
     let n = 0;
     for (const i of from) if (this.keys[i]!.includes(query)) out[n++] = i;
+    if (this.answers.size >= KEPT_ANSWERS) this.answers.delete(this.answers.keys().next().value!);
+    this.answers.set(query, out.subarray(0, n));
     this.lastQuery = query;
-    this.lastMatches = out.subarray(0, n);
-    return this.lastMatches;
+    return out.subarray(0, n);
   }
 
   private unfiltered(): Int32Array {
