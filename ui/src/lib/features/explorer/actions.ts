@@ -23,7 +23,7 @@ import {
   restoreSubject,
   targetFolder,
 } from './rules';
-import type { OpenFile } from '../../platform/types';
+import type { OpenFile, Repo } from '../../platform/types';
 
 /** The tabs of the active repository, in order. */
 export function editorTabs(): OpenFile[] {
@@ -135,23 +135,27 @@ async function askName(kind: 'file' | 'folder', folder: string): Promise<string 
   return name?.trim() ? joinPath(folder, name.trim()) : null;
 }
 
-/** Runs a file operation; true when it succeeded (a failure is already shown). */
-async function change(op: (repoPath: string) => Promise<unknown>): Promise<boolean> {
-  const repo = activeRepo();
+/**
+ * Runs a file operation in the repository that was active when it was asked for (the window may
+ * have switched meanwhile); true when it succeeded (a failure is already shown).
+ */
+async function change(repo: Repo | null, op: (repoPath: string) => Promise<unknown>): Promise<boolean> {
   return repo !== null && (await run(async () => (await op(repo.path), true))) === true;
 }
 
 export async function newFile(entry: string, folder: boolean): Promise<void> {
+  const repo = activeRepo();
   const path = await askName('file', targetFolder(entry, folder));
-  if (!path || !(await change((p) => api.createFile(p, path)))) return;
+  if (!path || !(await change(repo, (p) => api.createFile(p, path)))) return;
   await refresh();
   revealInExplorer(path);
   openInEditor(path);
 }
 
 export async function newFolder(entry: string, folder: boolean): Promise<void> {
+  const repo = activeRepo();
   const path = await askName('folder', targetFolder(entry, folder));
-  if (!path || !(await change((p) => api.createDir(p, path)))) return;
+  if (!path || !(await change(repo, (p) => api.createDir(p, path)))) return;
   // Git cannot see an empty folder: without this it would vanish at once.
   explorer.pendingDirs = [...explorer.pendingDirs, path];
   await refresh();
@@ -160,6 +164,7 @@ export async function newFolder(entry: string, folder: boolean): Promise<void> {
 }
 
 export async function renameEntry(path: string, folder: boolean): Promise<void> {
+  const repo = activeRepo();
   const name = (
     await uiPrompt({
       title: folder ? 'Rename folder' : 'Rename file',
@@ -170,7 +175,7 @@ export async function renameEntry(path: string, folder: boolean): Promise<void> 
   )?.trim();
   if (!name || name === baseName(path)) return;
   const target = joinPath(parentOf(path), name);
-  if (!(await change((p) => api.renamePath(p, path, target)))) return;
+  if (!(await change(repo, (p) => api.renamePath(p, path, target)))) return;
   followRename(path, target);
   await refresh();
   // A moved file's section changes (a tracked file becomes a staged rename).
@@ -197,8 +202,9 @@ export function followRename(from: string, to: string): void {
 }
 
 export async function deleteEntry(path: string, folder: boolean): Promise<void> {
+  const repo = activeRepo();
   if (!(await editorAsk.confirm(deleteQuestion(path, folder)))) return;
-  if (!(await change((p) => api.deletePath(p, path)))) return;
+  if (!(await change(repo, (p) => api.deletePath(p, path)))) return;
   dropTabs((f) => isAtOrBeneath(f.path, path));
   explorer.pendingDirs = explorer.pendingDirs.filter((d) => !isAtOrBeneath(d, path));
   await refresh();

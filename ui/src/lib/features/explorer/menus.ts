@@ -4,9 +4,10 @@ import { snapshot } from '../../state/repo.svelte';
 import { copyText, openFile, revealInFinder } from '../../state/shell';
 import type { MenuItem } from '../../ui/ui.svelte';
 import { stage, stageIgnored, unstage } from '../changes';
-import { isDirty, revertDraft } from '../viewer';
+import { revertDraft } from '../viewer';
 import {
   canRestoreFromGit,
+  canRevertDraft,
   closeEditorTab,
   closeOtherEditorTabs,
   deleteEntry,
@@ -36,7 +37,7 @@ function tail(path: string): MenuItem[] {
 }
 
 export function rowMenu({ path, folder, ignored }: RowFacts): MenuItem[] {
-  const draft = !folder && isDirty(path);
+  const draft = !folder && canRevertDraft(path);
   const changed = folder ? folderHasChanges(path) : canRestoreFromGit(path);
   const items: MenuItem[] = [];
   if (!folder) {
@@ -86,7 +87,7 @@ export function tabMenu(path: string): MenuItem[] {
     { label: 'Close', icon: 'x', action: () => closeEditorTab(path) },
     { label: 'Close others', action: () => closeOtherEditorTabs(path) },
   ];
-  const draft = isDirty(path);
+  const draft = canRevertDraft(path);
   if (draft) items.push(SEP, { label: 'Revert unsaved edits', icon: 'undo', action: () => revertDraft(path) });
   if (canRestoreFromGit(path)) {
     if (!draft) items.push(SEP);
