@@ -1,7 +1,10 @@
 // vellumora-cli: runs any command of the table from the shell, for scripting and diagnostics.
-#include <filesystem>
-#include <iostream>
+#include <unistd.h>
 
+#include <iostream>
+#include <iterator>
+
+#include "core/desktop/desktop.hpp"
 #include "core/registry/registry.hpp"
 
 using namespace vm;
@@ -21,16 +24,19 @@ const char* kind_name(ParamKind k) {
     return "text";
 }
 
-// Output may carry file contents that are not UTF-8; they are replaced rather than refused.
-std::string dump(const Json& v) { return v.dump(2, ' ', false, Json::error_handler_t::replace); }
+// Pretty JSON for a person at a terminal, one line for scripts. Output may carry file contents that
+// are not UTF-8; they are replaced rather than refused.
+void print(std::ostream& out, int fd, const Json& v) {
+    const int indent = ::isatty(fd) ? 2 : -1;
+    out << v.dump(indent, ' ', false, Json::error_handler_t::replace) << '\n';
+}
 
-// Hands a target to the desktop's opener and waits for the opener itself to return.
-std::expected<void, std::string> desktop_open(const std::string& target) {
-    // xdg-open has no "--": a target that begins with "-" would read as one of its options.
-    if (target.empty() || target.starts_with('-')) return std::unexpected("refusing to open \"" + target + "\"");
-    auto r = output_with_timeout({"xdg-open", {target}, {}, {}, std::nullopt}, kOpenerLimit);
-    if (!r) return std::unexpected("could not run xdg-open: " + r.error().text);
-    if (r->code != 0) return std::unexpected("xdg-open failed: " + std::string(reason(r->out, r->err)));
+// Hands a checked target to the desktop's opener and waits for the opener itself to return.
+std::expected<void, std::string> run_opener(const std::string& target) {
+    const auto argv = opener_argv(target);
+    auto r = output_with_timeout({argv.front(), {argv.begin() + 1, argv.end()}, {}, {}, std::nullopt}, kOpenerLimit);
+    if (!r) return std::unexpected("could not run " + argv.front() + ": " + r.error().text);
+    if (r->code != 0) return std::unexpected(argv.front() + " failed: " + reason(r->out, r->err));
     return {};
 }
 
@@ -39,17 +45,23 @@ MainCommands cli_main_commands() {
         [](const Args&) -> std::expected<void, std::string> {
             return std::unexpected(std::string("windows are not available from the command line"));
         },
-        [](const Args& a) { // the folder that holds the item
-            auto parent = std::filesystem::path(a.text("path")).parent_path().string();
-            return desktop_open(parent.empty() ? "." : parent);
+        [](const Args& a) -> std::expected<void, std::string> { // the folder that holds the item
+            auto target = reveal_target(a.text("path"));
+            if (!target) return std::unexpected(target.error());
+            return run_opener(parent_folder(*target));
         },
-        [](const Args& a) { return desktop_open(a.text("path")); },
+        [](const Args& a) -> std::expected<void, std::string> {
+            auto target = open_target(a.text("path"));
+            if (!target) return std::unexpected(target.error());
+            return run_opener(*target);
+        },
     };
 }
 
 int usage() {
-    std::cerr << "usage: vellumora-cli <command> [json-arguments]\n"
+    std::cerr << "usage: vellumora-cli <command> [json-arguments | -]\n"
                  "       vellumora-cli --list\n"
+                 "  -  reads the JSON arguments from standard input (for large patches and file contents)\n"
                  "example: vellumora-cli get_status '{\"repoPath\": \"/path/to/repo\"}'\n";
     return 2;
 }
@@ -71,8 +83,11 @@ int main(int argc, char** argv) {
     }
     Json args = Json::object();
     if (argc == 3) {
+        std::string text = argv[2];
+        // "-": the arguments come on standard input, beyond the size limit of one argument.
+        if (text == "-") text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
         try {
-            args = Json::parse(argv[2]);
+            args = Json::parse(text);
         } catch (const Json::exception& e) { // also a number beyond any double, such as 1e309
             std::cerr << "vellumora-cli: the arguments are not JSON: " << e.what() << '\n';
             return 2;
@@ -80,6 +95,7 @@ int main(int argc, char** argv) {
     }
     ProcessRunner git;
     const Outcome outcome = table.invoke(name, args, git);
-    (outcome.ok ? std::cout : std::cerr) << dump(outcome.value) << '\n';
+    if (outcome.ok) print(std::cout, STDOUT_FILENO, outcome.value);
+    else print(std::cerr, STDERR_FILENO, outcome.value);
     return outcome.ok ? 0 : 1;
 }

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <gio/gio.h>
 
-#include "shell/desktop.hpp"
+#include "core/desktop/desktop.hpp"
 
 namespace vm::shell {
 

@@ -9,7 +9,7 @@
 #include "shell/app_info.hpp"
 #include "shell/assets.hpp"
 #include "shell/csp.hpp"
-#include "shell/desktop.hpp"
+#include "core/desktop/desktop.hpp"
 #include "shell/desktop_commands.hpp"
 #include "shell/shell_requests.hpp"
 

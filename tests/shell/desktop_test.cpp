@@ -5,8 +5,9 @@
 #include <thread>
 
 #include "shell/app_info.hpp"
-#include "shell/desktop.hpp"
+#include "core/desktop/desktop.hpp"
 
+using namespace vm;
 using namespace vm::shell;
 using namespace std::literals;
 

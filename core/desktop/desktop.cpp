@@ -1,4 +1,4 @@
-#include "shell/desktop.hpp"
+#include "core/desktop/desktop.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace vm::shell {
+namespace vm {
 
 namespace {
 
@@ -113,4 +113,4 @@ std::expected<void, std::string> spawn_detached(const std::vector<std::string>& 
     return {};
 }
 
-} // namespace vm::shell
+} // namespace vm

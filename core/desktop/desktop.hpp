@@ -1,12 +1,13 @@
 #pragma once
 // Hand-offs to the desktop: which texts may be opened or revealed, and how the opener is started.
+// Plain C++ without GTK, so the window shell and the command line apply the same rules.
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace vm::shell {
+namespace vm {
 
 inline constexpr std::string_view kNotLocalPath = "Expected a local filesystem path.";
 inline constexpr std::string_view kNotOpenable = "Only local paths and http(s) URLs can be opened from Vellumora.";
@@ -32,4 +33,4 @@ std::string parent_folder(std::string_view path);
 // system's error text when it cannot be started.
 std::expected<void, std::string> spawn_detached(const std::vector<std::string>& argv);
 
-} // namespace vm::shell
+} // namespace vm
