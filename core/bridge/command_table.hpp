@@ -6,8 +6,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -73,27 +71,12 @@ private:
     std::vector<Command> commands_;
 };
 
-// A handler's value as sent: a record by its to_json (member, or a free one that takes the value
-// over), lists and optionals element by element, plain values as they are.
-template <class T>
-Json answer_json(T&& v) {
-    using V = std::remove_cvref_t<T>;
-    if constexpr (requires { to_json(std::forward<T>(v)); }) return to_json(std::forward<T>(v));
-    else if constexpr (requires { v.to_json(); }) return v.to_json();
-    else if constexpr (requires { typename V::value_type; v.has_value(); *v; }) return v ? answer_json(*v) : Json(nullptr);
-    else if constexpr (requires { typename V::value_type; v.begin(); } && !std::is_convertible_v<V, std::string_view>) {
-        Json list = Json::array();
-        for (auto& item : v) list.push_back(answer_json(item));
-        return list;
-    } else return Json(std::forward<T>(v));
-}
-
 // A command's result as the table answers it; a Status answers null.
 template <class T>
 Result<Json> to_answer(Result<T>&& r) {
     if (!r) return fail(std::move(r.error()));
     if constexpr (std::is_void_v<T>) return Json(nullptr);
-    else return answer_json(std::move(*r));
+    else return json_of(std::move(*r));
 }
 
 } // namespace vm

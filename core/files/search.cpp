@@ -27,7 +27,7 @@ Json GrepResult::to_json() const {
 }
 
 Argv grep_args(const GrepQuery& q) {
-    Argv args = {"-c", "core.quotepath=false", "grep", "--no-color", "-I", "-n", "-z", "--untracked", "--exclude-standard"};
+    Argv args = {"grep", "--no-color", "-I", "-n", "-z", "--untracked", "--exclude-standard"};
     if (!q.case_sensitive) args.push_back("-i");
     args.push_back(q.regex ? "-E" : "-F");
     if (q.whole_word) args.push_back("-w");

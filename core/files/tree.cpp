@@ -129,7 +129,7 @@ std::vector<TreeFile> build_tree(std::string_view tracked, std::string_view untr
 }
 
 Result<std::vector<TreeFile>> list_tree(Runner& git, const std::string& repo) {
-    const Argv listing = {"-c", "core.quotepath=false", "--no-optional-locks", "ls-files"};
+    const Argv listing = {"ls-files"};
     auto with = [&](std::initializer_list<const char*> more) {
         Argv args = listing;
         args.insert(args.end(), more.begin(), more.end());

@@ -2,21 +2,13 @@
 
 #include <initializer_list>
 
+#include "core/git/platform.hpp"
 #include "core/git/text.hpp"
 
 namespace vm {
 
 namespace {
 
-constexpr std::string_view kLicenceText =
-    "git can't run because macOS is routing it through Xcode, and the Xcode license hasn't been accepted on "
-    "this Mac. Run this in a terminal, then try again:\n\n    sudo xcodebuild -license accept";
-constexpr std::string_view kDeveloperToolsText =
-    "git can't run because the macOS developer tools it depends on are missing or misconfigured \u2014 most "
-    "often after a macOS update. Run this in a terminal, then try again:\n\n    xcode-select --install";
-constexpr std::string_view kToolchainAdvice =
-    "\n\nTo stop depending on Apple's copy of git altogether, install a standalone one (for example `brew "
-    "install git`) \u2014 Vellumora will pick it up from your PATH.";
 constexpr std::string_view kConflictLead =
     "This stopped at a conflict. Resolve the conflicted files, then continue the operation.";
 
@@ -26,9 +18,9 @@ bool contains_any(std::string_view haystack, std::initializer_list<std::string_v
     return false;
 }
 
-std::string toolchain_detail(std::string_view text, const std::string& why) {
+std::string toolchain_detail(std::string_view text, std::string_view advice, const std::string& why) {
     std::string d(text);
-    d += kToolchainAdvice;
+    d += advice;
     if (!why.empty()) d += "\n\n" + why;
     return d;
 }
@@ -108,7 +100,8 @@ std::string reason(std::string_view out, std::string_view err) {
     return std::string(e.empty() ? trim(out) : e);
 }
 
-GitError classify(std::string_view out, std::string_view err, int /*code*/) {
+GitError classify(std::string_view out, std::string_view err, int /*code*/, Platform platform) {
+    const ToolchainTexts& toolchain = toolchain_texts(platform);
     std::string text = ascii_lower(err);
     text += '\n';
     text += ascii_lower(out);
@@ -116,9 +109,9 @@ GitError classify(std::string_view out, std::string_view err, int /*code*/) {
     auto has = [&](std::initializer_list<std::string_view> needles) { return contains_any(text, needles); };
 
     if (has({"you have not agreed to the xcode license", "agree to the xcode and apple sdks license"}))
-        return GitError::of(ErrorKind::Toolchain, toolchain_detail(kLicenceText, why));
+        return GitError::of(ErrorKind::Toolchain, toolchain_detail(toolchain.licence, toolchain.advice, why));
     if (has({"invalid active developer path", "unable to find utility"}) || (has({"xcode-select"}) && has({"error:"})))
-        return GitError::of(ErrorKind::Toolchain, toolchain_detail(kDeveloperToolsText, why));
+        return GitError::of(ErrorKind::Toolchain, toolchain_detail(toolchain.developer_tools, toolchain.advice, why));
     if (has({"could not read username", "could not read password", "authentication failed",
              "permission denied (publickey)", "terminal prompts disabled", "host key verification failed",
              "fatal: authentication", "remote: invalid username or password",

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/git/platform.hpp"
 #include "core/json.hpp"
 
 namespace vm {
@@ -39,6 +40,6 @@ inline std::unexpected<GitError> fail(GitError e) { return std::unexpected(std::
 // stderr trimmed if not empty, otherwise stdout trimmed.
 std::string reason(std::string_view out, std::string_view err);
 // Turns a failed git run into its error by recognising git's failure texts.
-GitError classify(std::string_view out, std::string_view err, int code);
+GitError classify(std::string_view out, std::string_view err, int code, Platform platform = kPlatform);
 
 } // namespace vm

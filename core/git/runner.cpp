@@ -1,22 +1,46 @@
 #include "core/git/runner.hpp"
 
+#include <filesystem>
+
 #include "core/git/child.hpp"
 
 namespace vm {
 
 namespace {
 
+bool is_directory(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
 unsigned time_limit(RunMode mode) { return mode == RunMode::ReadOnly ? 120 : 1200; }
 
 ChildCommand git_command(const std::string& repo, const Argv& args, RunMode mode) {
-    ChildCommand c{"git", args, repo, {}, std::nullopt};
+    ChildCommand c{"git", git_argv(args, mode), repo, {}, std::nullopt};
     c.env = {{"GIT_TERMINAL_PROMPT", "0"}, {"LC_ALL", "C"}, {"GIT_EDITOR", "true"}, {"GIT_SEQUENCE_EDITOR", "true"}};
     if (mode == RunMode::ReadOnly) c.env.emplace_back("GIT_OPTIONAL_LOCKS", "0");
     if (const auto& path = user_path()) c.env.emplace_back("PATH", *path);
     return c;
 }
 
+// gh on the login-shell PATH, never prompting, without colour, reading nothing; cwd empty: ours.
+ChildCommand gh_command(const std::string& cwd, const Argv& args) {
+    ChildCommand c{"gh", args, cwd, {}, std::nullopt};
+    c.env = {{"GIT_TERMINAL_PROMPT", "0"}, {"GH_PROMPT_DISABLED", "1"}, {"NO_COLOR", "1"}};
+    if (const auto& path = user_path()) c.env.emplace_back("PATH", *path);
+    return c;
+}
+
 } // namespace
+
+Argv git_argv(const Argv& args, RunMode mode) {
+    if (mode != RunMode::ReadOnly) return args;
+    // Reads take none of git's optional locks, so the interface's background refreshes never hold up
+    // a writing run; paths are printed as raw bytes, which is what every parser reads.
+    Argv full{"-c", "core.quotepath=false", "--no-optional-locks"};
+    full.insert(full.end(), args.begin(), args.end());
+    return full;
+}
 
 std::expected<RawOutput, SysError> output_with_timeout(const ChildCommand& cmd, unsigned seconds) {
     auto r = run_child(cmd, ChildLimit{std::chrono::seconds(seconds)});
@@ -34,13 +58,29 @@ GitError map_spawn_error(const SysError& e, unsigned seconds) {
     return GitError::spawn(e.text);
 }
 
+GitError missing_folder_error(const std::string& folder) {
+    return GitError::spawn("the folder \"" + folder + "\" does not exist.");
+}
+
 Result<GitOutput> ProcessRunner::run_git(const std::string& repo, const Argv& args, RunMode mode) {
     const unsigned limit = time_limit(mode);
     // An empty repo path names no folder; it must not fall back to our own working directory.
-    if (repo.empty()) return fail(map_spawn_error({SysError::Kind::NotFound, {}}, limit));
+    if (repo.empty()) return fail(missing_folder_error(repo));
     auto raw = output_with_timeout(git_command(repo, args, mode), limit);
+    // A working folder that is gone fails the start like a missing program; the user must be sent
+    // looking for the folder, not for git.
+    if (!raw && raw.error().kind == SysError::Kind::NotFound && !is_directory(repo))
+        return fail(missing_folder_error(repo));
     if (!raw) return fail(map_spawn_error(raw.error(), limit));
     return GitOutput{lossy_utf8(raw->out), lossy_utf8(raw->err), raw->code};
+}
+
+GhRun ProcessRunner::run_gh(const std::string& cwd, const Argv& args) {
+    auto run = output_with_timeout(gh_command(cwd, args), kGhSeconds);
+    // A missing working folder fails the start like a missing program; it must not read as "install gh".
+    if (!run && run.error().kind == SysError::Kind::NotFound && !cwd.empty() && !is_directory(cwd))
+        run.error().kind = SysError::Kind::Other;
+    return run;
 }
 
 Result<GitOutput> Runner::run_git_checked(const std::string& repo, const Argv& args, RunMode mode) {

@@ -1,7 +1,8 @@
 #pragma once
-// Every git run goes through a Runner. Production uses ProcessRunner; tests use a fake that records
+// Every git and gh run goes through a Runner. Production uses ProcessRunner; tests use a fake that records
 // the argument vector and answers with canned output.
 #include <functional>
+#include <expected>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,35 +19,10 @@ struct GitOutput {
     int code = 0;     // exit status, -1 when ended by a signal
 };
 
-enum class RunMode { ReadOnly, Writing }; // ReadOnly: GIT_OPTIONAL_LOCKS=0 and 120 s; Writing: 1200 s
+// ReadOnly: no optional locks, raw paths, 120 s; Writing: 1200 s.
+enum class RunMode { ReadOnly, Writing };
 
 using Argv = std::vector<std::string>;
-
-class Runner {
-public:
-    virtual ~Runner() = default;
-    // Fails only when git cannot be started or finished in time.
-    virtual Result<GitOutput> run_git(const std::string& repo, const Argv& args, RunMode mode) = 0;
-    // A non-zero exit becomes classify(out, err, code).
-    Result<GitOutput> run_git_checked(const std::string& repo, const Argv& args, RunMode mode);
-    // As run_git_checked, standard output only, untrimmed.
-    Result<std::string> git_stdout(const std::string& repo, const Argv& args, RunMode mode);
-};
-
-class ProcessRunner final : public Runner {
-public:
-    Result<GitOutput> run_git(const std::string& repo, const Argv& args, RunMode mode) override;
-};
-
-// --- the timed child runner, shared with the gh runner ---
-
-struct ChildCommand {
-    std::string program;                                    // resolved through the child's PATH
-    Argv args;                                              // not including the program
-    std::string cwd;                                        // empty: inherit
-    std::vector<std::pair<std::string, std::string>> env;   // set on top of the inherited environment
-    std::optional<std::string> stdin_data;                  // absent: /dev/null
-};
 
 struct RawOutput {
     std::string out;  // raw bytes
@@ -59,10 +35,50 @@ struct SysError {
     std::string text;
 };
 
+// A run of gh: its output, or why it could not be started or finished in time.
+using GhRun = std::expected<RawOutput, SysError>;
+
+inline constexpr unsigned kGhSeconds = 120;
+
+class Runner {
+public:
+    virtual ~Runner() = default;
+    // Fails only when git cannot be started or finished in time.
+    virtual Result<GitOutput> run_git(const std::string& repo, const Argv& args, RunMode mode) = 0;
+    // A non-zero exit becomes classify(out, err, code).
+    Result<GitOutput> run_git_checked(const std::string& repo, const Argv& args, RunMode mode);
+    // As run_git_checked, standard output only, untrimmed.
+    Result<std::string> git_stdout(const std::string& repo, const Argv& args, RunMode mode);
+    // gh in `cwd` (empty: ours); failures are left as they are for the hosting area to word.
+    virtual GhRun run_gh(const std::string& cwd, const Argv& args) = 0;
+};
+
+// The argument vector git is started with: read-only runs get their common prefix here, so the
+// commands write only what they ask git for.
+Argv git_argv(const Argv& args, RunMode mode);
+
+class ProcessRunner final : public Runner {
+public:
+    Result<GitOutput> run_git(const std::string& repo, const Argv& args, RunMode mode) override;
+    GhRun run_gh(const std::string& cwd, const Argv& args) override;
+};
+
+// --- the timed child runner, shared with the gh runner ---
+
+struct ChildCommand {
+    std::string program;                                    // resolved through the child's PATH
+    Argv args;                                              // not including the program
+    std::string cwd;                                        // empty: inherit
+    std::vector<std::pair<std::string, std::string>> env;   // set on top of the inherited environment
+    std::optional<std::string> stdin_data;                  // absent: /dev/null
+};
+
 // Runs the child in its own process group with both pipes drained; at the limit the whole group is
 // terminated. Always reaps the child.
 std::expected<RawOutput, SysError> output_with_timeout(const ChildCommand& cmd, unsigned seconds);
 GitError map_spawn_error(const SysError& e, unsigned seconds);
+// The start failure of a run whose working folder does not exist, naming the folder.
+GitError missing_folder_error(const std::string& folder);
 
 // The PATH of git and gh children, never waited for: the login shell's once its probe answered;
 // until then (or when it gives none, or was never started) the answer of an earlier run given to

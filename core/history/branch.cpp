@@ -53,7 +53,7 @@ Result<std::vector<BranchInfo>> list_branches(Runner& git, const std::string& re
 }
 
 Result<AheadBehind> ahead_behind(Runner& git, const std::string& repo) {
-    auto run = git.run_git(repo, {"--no-optional-locks", "rev-list", "--left-right", "--count", "@{u}...HEAD"},
+    auto run = git.run_git(repo, {"rev-list", "--left-right", "--count", "@{u}...HEAD"},
                            RunMode::ReadOnly);
     if (!run) return fail(run.error());
     if (run->code == 0) {
@@ -61,7 +61,7 @@ Result<AheadBehind> ahead_behind(Runner& git, const std::string& repo) {
         return AheadBehind{count_or_zero(counts, 1), count_or_zero(counts, 0), true};
     }
     // Without an upstream, "ahead" counts the commits that are on no remote-tracking branch.
-    auto local = git.run_git(repo, {"--no-optional-locks", "rev-list", "--count", "HEAD", "--not", "--remotes"},
+    auto local = git.run_git(repo, {"rev-list", "--count", "HEAD", "--not", "--remotes"},
                              RunMode::ReadOnly);
     std::uint64_t ahead = 0;
     if (local && local->code == 0) ahead = parse_decimal<std::uint64_t>(local->out, false).value_or(0);

@@ -125,13 +125,13 @@ std::vector<CommitFile> parse_commit_files(std::string_view out) {
 
 Result<std::vector<Commit>> get_log(Runner& git, const std::string& repo, std::uint32_t limit, bool all_branches) {
     // The closing "--" keeps a worktree file named HEAD from making the revision ambiguous.
-    Argv args{"--no-optional-locks", "log", all_branches ? "--all" : "HEAD", "--date-order",
+    Argv args{"log", all_branches ? "--all" : "HEAD", "--date-order",
               "--max-count=" + std::to_string(limit), kFullDecorations, kLogFormat, "--"};
     auto out = git.git_stdout(repo, args, RunMode::ReadOnly);
     if (out) return parse_log(*out);
     if (all_branches || out.error().kind == ErrorKind::NotARepo) return fail(out.error());
     // A repository without commits has no HEAD to start from: its log is empty, not an error.
-    auto head = git.run_git(repo, {"--no-optional-locks", "rev-parse", "--verify", "--quiet", "HEAD"},
+    auto head = git.run_git(repo, {"rev-parse", "--verify", "--quiet", "HEAD"},
                             RunMode::ReadOnly);
     if (head && head->code == 1) return std::vector<Commit>{};
     return fail(out.error());
@@ -139,13 +139,13 @@ Result<std::vector<Commit>> get_log(Runner& git, const std::string& repo, std::u
 
 Result<std::vector<Commit>> file_log(Runner& git, const std::string& repo, const std::string& path, std::uint32_t limit) {
     if (auto ok = validate_repo_relative_path(path); !ok) return fail(ok.error());
-    Argv args{"--no-optional-locks", "log", "--follow", "--max-count=" + std::to_string(limit),
+    Argv args{"log", "--follow", "--max-count=" + std::to_string(limit),
               kFullDecorations, kLogFormat, "--", path};
     return parsed(git.git_stdout(repo, args, RunMode::ReadOnly), parse_log);
 }
 
 Result<std::vector<std::string>> unpushed_commits(Runner& git, const std::string& repo) {
-    auto run = git.run_git(repo, {"--no-optional-locks", "rev-list", "@{u}..HEAD"}, RunMode::ReadOnly);
+    auto run = git.run_git(repo, {"rev-list", "@{u}..HEAD"}, RunMode::ReadOnly);
     if (!run) return fail(run.error());
     if (run->code != 0) return std::vector<std::string>{};
     return words(run->out);
@@ -154,7 +154,7 @@ Result<std::vector<std::string>> unpushed_commits(Runner& git, const std::string
 Result<std::vector<CommitFile>> commit_files(Runner& git, const std::string& repo, const std::string& hash) {
     if (auto ok = refuse_option_like("revision", hash); !ok) return fail(ok.error());
     // -M reports renames as R with their source; --root lists the files of the first commit.
-    Argv args{"-c", "core.quotepath=false", "--no-optional-locks", "diff-tree", "--no-commit-id",
+    Argv args{"diff-tree", "--no-commit-id",
               "--name-status", "-r", "-z", "-M", "--root", hash};
     return parsed(git.git_stdout(repo, args, RunMode::ReadOnly), parse_commit_files);
 }

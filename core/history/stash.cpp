@@ -19,7 +19,7 @@ std::vector<Stash> parse_stashes(std::string_view out) {
 }
 
 Result<std::vector<Stash>> list_stashes(Runner& git, const std::string& repo) {
-    auto out = git.git_stdout(repo, {"--no-optional-locks", "stash", "list", "-z", "--format=%gd\x1f%H\x1f%s"},
+    auto out = git.git_stdout(repo, {"stash", "list", "-z", "--format=%gd\x1f%H\x1f%s"},
                               RunMode::ReadOnly);
     if (!out) return fail(out.error());
     return parse_stashes(*out);

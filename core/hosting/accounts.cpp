@@ -53,8 +53,8 @@ std::vector<GhAccount> parse_auth_status(std::string_view text) {
     return accounts;
 }
 
-Result<GhInfo> gh_accounts() {
-    const auto run = run_gh_raw({}, {"auth", "status"});
+Result<GhInfo> gh_accounts(Runner& gh) {
+    const auto run = gh.run_gh({}, {"auth", "status"});
     if (!run) {
         switch (run.error().kind) {
         case SysError::Kind::NotFound: return GhInfo{false, {}};
@@ -67,8 +67,8 @@ Result<GhInfo> gh_accounts() {
     return GhInfo{true, parse_auth_status(lossy_utf8(run->out) + "\n" + lossy_utf8(run->err))};
 }
 
-Status gh_switch(const std::string& user) {
-    const auto run = run_gh_raw({}, {"auth", "switch", "--user=" + user});
+Status gh_switch(Runner& gh, const std::string& user) {
+    const auto run = gh.run_gh({}, {"auth", "switch", "--user=" + user});
     if (!run) {
         if (run.error().kind == SysError::Kind::TimedOut) return fail(GitError::timeout("gh auth switch", kGhSeconds));
         return fail(GitError::spawn(run.error().text));

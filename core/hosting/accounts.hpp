@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/git/error.hpp"
+#include "core/git/runner.hpp"
 #include "core/json.hpp"
 
 namespace vm {
@@ -24,7 +24,7 @@ struct GhInfo {
 // Accounts of a `gh auth status` text, each login once, in the order printed.
 std::vector<GhAccount> parse_auth_status(std::string_view text);
 
-Result<GhInfo> gh_accounts();
-Status gh_switch(const std::string& user);
+Result<GhInfo> gh_accounts(Runner& gh);
+Status gh_switch(Runner& gh, const std::string& user);
 
 } // namespace vm

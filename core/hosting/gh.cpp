@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
+#include "core/git/platform.hpp"
 #include "core/git/text.hpp"
 
 namespace vm {
@@ -17,32 +17,12 @@ bool names_login_problem(std::string_view err) {
     return false;
 }
 
-bool is_directory(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_directory(path, ec);
-}
-
 } // namespace
-
-ChildCommand gh_command(const std::string& cwd, const Argv& args) {
-    ChildCommand c{"gh", args, cwd, {}, std::nullopt};
-    c.env = {{"GIT_TERMINAL_PROMPT", "0"}, {"GH_PROMPT_DISABLED", "1"}, {"NO_COLOR", "1"}};
-    if (const auto& path = user_path()) c.env.emplace_back("PATH", *path);
-    return c;
-}
-
-GhRun run_gh_raw(const std::string& cwd, const Argv& args) {
-    auto run = output_with_timeout(gh_command(cwd, args), kGhSeconds);
-    // A missing working folder fails the start like a missing program; it must not read as "install gh".
-    if (!run && run.error().kind == SysError::Kind::NotFound && !cwd.empty() && !is_directory(cwd))
-        run.error().kind = SysError::Kind::Other;
-    return run;
-}
 
 Result<std::string> gh_result(const GhRun& run) {
     if (!run) {
         switch (run.error().kind) {
-        case SysError::Kind::NotFound: return fail(GitError::spawn(std::string(kGhNotFound)));
+        case SysError::Kind::NotFound: return fail(GitError::spawn(std::string(gh_not_found_text())));
         case SysError::Kind::TimedOut: return fail(GitError::timeout("gh", kGhSeconds));
         case SysError::Kind::Other: break;
         }
@@ -54,10 +34,10 @@ Result<std::string> gh_result(const GhRun& run) {
     return fail(GitError::git(err.empty() ? "gh command failed" : err));
 }
 
-Result<std::string> run_gh(const std::string& repo, const Argv& args) {
+Result<std::string> run_gh(Runner& runner, const std::string& repo, const Argv& args) {
     // An empty path names no folder: gh must not act on whatever repository we happen to run in.
     if (repo.empty()) return gh_result(std::unexpected(SysError{SysError::Kind::Other, std::strerror(ENOENT)}));
-    return gh_result(run_gh_raw(repo, args));
+    return gh_result(runner.run_gh(repo, args));
 }
 
 Result<std::string> pr_number_arg(std::int64_t number) {

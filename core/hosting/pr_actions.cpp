@@ -33,47 +33,48 @@ std::string last_line(std::string_view out) {
 }
 
 // A pull-request run whose output is not needed.
-Status run_pr(const std::string& repo, std::int64_t number, std::string_view verb, Argv tail) {
+Status run_pr(Runner& gh, const std::string& repo, std::int64_t number, std::string_view verb, Argv tail) {
     auto n = pr_number_arg(number);
     if (!n) return fail(std::move(n.error()));
     Argv args{"pr", std::string(verb), *n};
     args.insert(args.end(), std::make_move_iterator(tail.begin()), std::make_move_iterator(tail.end()));
-    auto out = run_gh(repo, args);
+    auto out = run_gh(gh, repo, args);
     if (!out) return fail(std::move(out.error()));
     return {};
 }
 
 } // namespace
 
-Result<std::string> pr_create(const std::string& repo, const std::string& title, const std::string& body,
-                              const std::string& base) {
-    auto out = run_gh(repo, {"pr", "create", option("--title", title), option("--body", body), option("--base", base)});
+Result<std::string> pr_create(Runner& gh, const std::string& repo, const std::string& title,
+                              const std::string& body, const std::string& base) {
+    auto out = run_gh(gh, repo, {"pr", "create", option("--title", title), option("--body", body), option("--base", base)});
     if (!out) return fail(std::move(out.error()));
     return last_line(*out);
 }
 
-Status pr_review(const std::string& repo, std::int64_t number, const std::string& action, const std::string& body) {
+Status pr_review(Runner& gh, const std::string& repo, std::int64_t number, const std::string& action,
+                 const std::string& body) {
     auto flag = review_flag(action);
     if (!flag) return fail(std::move(flag.error()));
     Argv tail{*flag};
     if (!trim(body).empty()) tail.push_back(option("--body", body));
-    return run_pr(repo, number, "review", std::move(tail));
+    return run_pr(gh, repo, number, "review", std::move(tail));
 }
 
-Status pr_comment(const std::string& repo, std::int64_t number, const std::string& body) {
-    return run_pr(repo, number, "comment", {option("--body", body)});
+Status pr_comment(Runner& gh, const std::string& repo, std::int64_t number, const std::string& body) {
+    return run_pr(gh, repo, number, "comment", {option("--body", body)});
 }
 
-Status pr_merge(const std::string& repo, std::int64_t number, const std::string& method) {
-    return run_pr(repo, number, "merge", {merge_flag(method)});
+Status pr_merge(Runner& gh, const std::string& repo, std::int64_t number, const std::string& method) {
+    return run_pr(gh, repo, number, "merge", {merge_flag(method)});
 }
 
-Status pr_add_reviewer(const std::string& repo, std::int64_t number, const std::string& reviewer) {
-    return run_pr(repo, number, "edit", {option("--add-reviewer", reviewer)});
+Status pr_add_reviewer(Runner& gh, const std::string& repo, std::int64_t number, const std::string& reviewer) {
+    return run_pr(gh, repo, number, "edit", {option("--add-reviewer", reviewer)});
 }
 
-Status pr_remove_reviewer(const std::string& repo, std::int64_t number, const std::string& reviewer) {
-    return run_pr(repo, number, "edit", {option("--remove-reviewer", reviewer)});
+Status pr_remove_reviewer(Runner& gh, const std::string& repo, std::int64_t number, const std::string& reviewer) {
+    return run_pr(gh, repo, number, "edit", {option("--remove-reviewer", reviewer)});
 }
 
 } // namespace vm

@@ -166,13 +166,13 @@ Json PrDetail::to_json() const {
                 {"commits", commits},
                 {"url", url},
                 {"checks", nullable(checks)},
-                {"checks_list", json_list(checks_list)},
+                {"checks_list", json_of(checks_list)},
                 {"checks_pass", checks_pass},
                 {"checks_fail", checks_fail},
                 {"checks_pending", checks_pending},
                 {"review_requests", review_requests},
-                {"comments", json_list(comments)},
-                {"reviews", json_list(reviews)}};
+                {"comments", json_of(comments)},
+                {"reviews", json_of(reviews)}};
 }
 
 Json PrFile::to_json() const {
@@ -259,24 +259,24 @@ std::vector<PrFile> split_pr_diff(std::string_view diff) {
     return files;
 }
 
-Result<std::vector<PullRequest>> pr_list(const std::string& repo) {
-    auto out = run_gh(repo, {"pr", "list", "--limit", "50", "--json", std::string(kListFields)});
+Result<std::vector<PullRequest>> pr_list(Runner& gh, const std::string& repo) {
+    auto out = run_gh(gh, repo, {"pr", "list", "--limit", "50", "--json", std::string(kListFields)});
     if (!out) return fail(std::move(out.error()));
     return parse_pr_list(*out);
 }
 
-Result<PrDetail> pr_view(const std::string& repo, std::int64_t number) {
+Result<PrDetail> pr_view(Runner& gh, const std::string& repo, std::int64_t number) {
     auto n = pr_number_arg(number);
     if (!n) return fail(std::move(n.error()));
-    auto out = run_gh(repo, {"pr", "view", *n, "--json", std::string(kViewFields)});
+    auto out = run_gh(gh, repo, {"pr", "view", *n, "--json", std::string(kViewFields)});
     if (!out) return fail(std::move(out.error()));
     return parse_pr_detail(*out, number);
 }
 
-Result<std::vector<PrFile>> pr_files(const std::string& repo, std::int64_t number) {
+Result<std::vector<PrFile>> pr_files(Runner& gh, const std::string& repo, std::int64_t number) {
     auto n = pr_number_arg(number);
     if (!n) return fail(std::move(n.error()));
-    auto out = run_gh(repo, {"pr", "diff", *n});
+    auto out = run_gh(gh, repo, {"pr", "diff", *n});
     if (!out) return fail(std::move(out.error()));
     return split_pr_diff(*out);
 }

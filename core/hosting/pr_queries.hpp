@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/git/error.hpp"
+#include "core/git/runner.hpp"
 #include "core/json.hpp"
 
 namespace vm {
@@ -59,14 +59,6 @@ struct PrFile {
     Json to_json() const;
 };
 
-// A list of records as a JSON array, in order.
-template <class T>
-Json json_list(const std::vector<T>& items) {
-    Json list = Json::array();
-    for (const auto& i : items) list.push_back(i.to_json());
-    return list;
-}
-
 // One entry of "statusCheckRollup": a commit status (with "context") or a check run.
 PrCheck read_check(const Json& entry);
 // "fail" over "pending" over "pass"; none when there are no checks.
@@ -78,8 +70,8 @@ Result<PrDetail> parse_pr_detail(std::string_view json, std::int64_t asked);
 // Cuts `gh pr diff` output into files, in diff order.
 std::vector<PrFile> split_pr_diff(std::string_view diff);
 
-Result<std::vector<PullRequest>> pr_list(const std::string& repo);
-Result<PrDetail> pr_view(const std::string& repo, std::int64_t number);
-Result<std::vector<PrFile>> pr_files(const std::string& repo, std::int64_t number);
+Result<std::vector<PullRequest>> pr_list(Runner& gh, const std::string& repo);
+Result<PrDetail> pr_view(Runner& gh, const std::string& repo, std::int64_t number);
+Result<std::vector<PrFile>> pr_files(Runner& gh, const std::string& repo, std::int64_t number);
 
 } // namespace vm

@@ -28,7 +28,7 @@ Result<CommitResult> commit(Runner& git, const std::string& repo_path, const std
 }
 
 Result<bool> head_is_pushed(Runner& git, const std::string& repo_path) {
-    auto out = git.run_git(repo_path, {"--no-optional-locks", "merge-base", "--is-ancestor", "HEAD", "@{u}"},
+    auto out = git.run_git(repo_path, {"merge-base", "--is-ancestor", "HEAD", "@{u}"},
                            RunMode::ReadOnly);
     if (!out) return fail(out.error());
     return out->code == 0;

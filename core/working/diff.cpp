@@ -56,7 +56,7 @@ std::optional<std::string_view> header_path(std::string_view line) {
 // "b/" prefixes, blank context lines kept, names unquoted where git allows, submodules as plain hunks,
 // and no external diff program or text conversion.
 Argv patch_args(std::string command) {
-    return {"-c", "core.quotepath=false", "-c", "diff.suppressBlankEmpty=false", "--no-optional-locks",
+    return {"-c", "diff.suppressBlankEmpty=false",
             "--literal-pathspecs", std::move(command), "--no-color", "--no-ext-diff", "--no-textconv",
             "--submodule=short", "-U3", "--inter-hunk-context=0", "--src-prefix=a/", "--dst-prefix=b/"};
 }
@@ -81,7 +81,7 @@ Result<std::string> get_diff(Runner& git, const std::string& repo_path, const st
 }
 
 Result<std::string> show_blob(Runner& git, const std::string& repo_path, const std::string& spec) {
-    auto out = git.run_git(repo_path, {"--no-optional-locks", "show", spec}, RunMode::ReadOnly);
+    auto out = git.run_git(repo_path, {"show", spec}, RunMode::ReadOnly);
     if (!out) return fail(out.error());
     if (out->code != 0)
         return fail(GitError::git("git show exited with status " + std::to_string(out->code) + ": " +
@@ -198,7 +198,7 @@ Result<std::vector<DiffFile>> compare_refs(Runner& git, const std::string& repo_
     for (const auto* rev : {&base, &target})
         if (auto ok = refuse_option_like(*rev); !ok) return fail(ok.error());
     const std::string range = base + "..." + target;
-    auto names = git.git_stdout(repo_path, {"--no-optional-locks", "diff", "--name-status", "-z", range},
+    auto names = git.git_stdout(repo_path, {"diff", "--name-status", "-z", range},
                                 RunMode::ReadOnly);
     if (!names) return fail(names.error());
     Argv args = patch_args("diff");

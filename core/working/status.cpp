@@ -64,7 +64,7 @@ void push_changed(StatusResult& s, std::string_view xy, std::string_view path, c
 } // namespace
 
 Json FileEntry::to_json() const {
-    return Json{{"path", path}, {"status", status}, {"orig_path", optional_json(orig_path)}};
+    return Json{{"path", path}, {"status", status}, {"orig_path", json_of(orig_path)}};
 }
 
 Json StatusResult::to_json() const {
@@ -73,8 +73,8 @@ Json StatusResult::to_json() const {
         for (const auto& e : entries) out.push_back(e.to_json());
         return out;
     };
-    return Json{{"branch", optional_json(branch)},   {"upstream", optional_json(upstream)},
-                {"oid", optional_json(oid)},         {"ahead", ahead},
+    return Json{{"branch", json_of(branch)},   {"upstream", json_of(upstream)},
+                {"oid", json_of(oid)},         {"ahead", ahead},
                 {"behind", behind},                  {"detached", detached},
                 {"staged", list(staged)},            {"unstaged", list(unstaged)},
                 {"untracked", list(untracked)},      {"conflicts", list(conflicts)}};
@@ -118,7 +118,7 @@ Result<StatusResult> parse_status(std::string_view out) {
 
 Result<StatusResult> get_status(Runner& git, const std::string& repo_path) {
     auto out = git.git_stdout(repo_path,
-                              {"-c", "core.quotepath=false", "--no-optional-locks", "status", "--porcelain=v2", "--branch",
+                              {"status", "--porcelain=v2", "--branch",
                                "--untracked-files=all", "-z"},
                               RunMode::ReadOnly);
     if (!out) return fail(out.error());

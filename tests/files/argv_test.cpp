@@ -23,6 +23,7 @@ public:
         if (!args.empty() && args[0] == "rev-parse") return GitOutput{root_.string() + "\n", {}, 0};
         return fake.run_git(repo, args, mode);
     }
+    GhRun run_gh(const std::string& cwd, const Argv& args) override { return fake.run_gh(cwd, args); }
     FakeRunner fake;
 
 private:
@@ -45,7 +46,7 @@ const auto R = RunMode::ReadOnly;
 const auto W = RunMode::Writing;
 const GitOutput kYes{"a.txt\n", {}, 0};
 const GitOutput kNo{{}, "error: pathspec did not match", 1};
-const Argv kStatus = {"-c", "core.quotepath=false", "--no-optional-locks", "status", "--porcelain=v2", "--branch",
+const Argv kStatus = {"status", "--porcelain=v2", "--branch",
                       "--untracked-files=all", "-z"};
 
 const std::vector<Row> kRows = {
@@ -67,16 +68,16 @@ const std::vector<Row> kRows = {
       {{"--literal-pathspecs", "ls-files", "--error-unmatch", "--", "a.txt"}, R},
       {{"--literal-pathspecs", "rm", "-r", "--force", "--", "a.txt"}, W}}},
     {"list_tree", {}, [](Runner& g, const std::string& r) { (void)list_tree(g, r); },
-     {{{"-c", "core.quotepath=false", "--no-optional-locks", "ls-files", "-z"}, R},
-      {{"-c", "core.quotepath=false", "--no-optional-locks", "ls-files", "--others", "--exclude-standard", "-z"}, R},
-      {{"-c", "core.quotepath=false", "--no-optional-locks", "ls-files", "--others", "--ignored", "--exclude-standard",
+     {{{"ls-files", "-z"}, R},
+      {{"ls-files", "--others", "--exclude-standard", "-z"}, R},
+      {{"ls-files", "--others", "--ignored", "--exclude-standard",
         "--directory", "--no-empty-directory", "-z"}, R},
       {kStatus, R}}},
     {"grep_repo with the defaults", {}, [](Runner& g, const std::string& r) { (void)grep_repo(g, r, {"-x", false, false, false}); },
-     {{{"-c", "core.quotepath=false", "grep", "--no-color", "-I", "-n", "-z", "--untracked", "--exclude-standard", "-i",
+     {{{"grep", "--no-color", "-I", "-n", "-z", "--untracked", "--exclude-standard", "-i",
         "-F", "-e", "-x", "--"}, R}}},
     {"grep_repo with every option", {}, [](Runner& g, const std::string& r) { (void)grep_repo(g, r, {" a.b ", true, true, true}); },
-     {{{"-c", "core.quotepath=false", "grep", "--no-color", "-I", "-n", "-z", "--untracked", "--exclude-standard", "-E",
+     {{{"grep", "--no-color", "-I", "-n", "-z", "--untracked", "--exclude-standard", "-E",
         "-w", "-e", " a.b ", "--"}, R}}},
 };
 

@@ -103,8 +103,25 @@ TEST(GitErrorTest, ClassifyTable) {
         {"other failure", "", "fatal: bad revision 'x'\n", ErrorKind::Git, "fatal: bad revision 'x'"},
     };
     for (const auto& r : rows) {
-        auto e = classify(r.out, r.err, 1);
+        auto e = classify(r.out, r.err, 1, Platform::MacOS);
         EXPECT_EQ(e.kind, r.kind) << r.name;
         EXPECT_EQ(e.message(), r.message) << r.name;
     }
+}
+
+TEST(GitErrorTest, AdviceOutsideMacOSNamesNeitherXcodeNorBrew) {
+    ASSERT_EQ(kPlatform, Platform::Linux); // the build this suite runs on
+    const auto e = classify("", "xcode-select: error: tool 'git' requires Xcode", 1);
+    EXPECT_EQ(e.kind, ErrorKind::Toolchain);
+    EXPECT_EQ(e.message(),
+              "git can't run because the tools it depends on are missing or misconfigured.\n\nInstall git with your "
+              "system's package manager (for example `sudo apt install git`) \u2014 Vellumora will pick it up from "
+              "your PATH.\n\nxcode-select: error: tool 'git' requires Xcode");
+    for (auto text : {toolchain_texts().licence, toolchain_texts().developer_tools, toolchain_texts().advice,
+                      gh_not_found_text()}) {
+        for (auto word : {"Xcode", "xcode", "macOS", "brew"})
+            EXPECT_EQ(text.find(word), std::string_view::npos) << text;
+    }
+    EXPECT_EQ(gh_not_found_text(Platform::MacOS),
+              "The GitHub CLI (`gh`) was not found. Install it (brew install gh) and run `gh auth login`.");
 }

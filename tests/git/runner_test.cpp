@@ -143,14 +143,20 @@ TEST(OutputWithTimeoutTest, GrandchildHoldingThePipesDoesNotHoldTheRun) {
     }
 }
 
-TEST(ProcessRunnerTest, MissingFolderGivesTheNotFoundText) {
+TEST(ProcessRunnerTest, MissingFolderIsNamedInsteadOfBlamingGit) {
     ProcessRunner git;
     for (std::string repo : {"/nonexistent/vm-repo", ""}) {
         auto r = git.run_git(repo, {"status"}, RunMode::ReadOnly);
         ASSERT_FALSE(r) << repo;
         EXPECT_EQ(r.error().kind, ErrorKind::Spawn);
-        EXPECT_EQ(r.error().message(), kNotFound);
+        EXPECT_EQ(r.error().message(), "Could not run git: the folder \"" + repo + "\" does not exist.");
     }
+}
+
+TEST(ProcessRunnerTest, ReadOnlyRunsGetTheCommonPrefix) {
+    EXPECT_EQ(git_argv({"status", "-z"}, RunMode::ReadOnly),
+              (Argv{"-c", "core.quotepath=false", "--no-optional-locks", "status", "-z"}));
+    EXPECT_EQ(git_argv({"commit", "-F", "-"}, RunMode::Writing), (Argv{"commit", "-F", "-"}));
 }
 
 TEST(ProcessRunnerTest, EnvironmentOfReadOnlyAndWritingRuns) {

@@ -14,6 +14,8 @@ Json accounts_of(std::string_view text) {
     return GhInfo{true, parse_auth_status(text)}.to_json()["accounts"];
 }
 
+ProcessRunner real; // runs the fake gh of the login PATH
+
 Json account(const char* user, bool active) { return Json{{"user", user}, {"active", active}}; }
 
 class AccountsTest : public ::testing::Test {
@@ -51,7 +53,7 @@ TEST(AuthStatusTest, ParsesAccountsAndTheActiveMark) {
 }
 
 TEST_F(AccountsTest, ListsThroughGhAuthStatus) {
-    auto info = gh_accounts();
+    auto info = gh_accounts(real);
     ASSERT_TRUE(info) << info.error().message();
     EXPECT_EQ(info->to_json(),
               (Json{{"installed", true}, {"accounts", Json::array({account("octocat", true), account("hubot", false)})}}));
@@ -63,18 +65,18 @@ TEST_F(AccountsTest, ListsThroughGhAuthStatus) {
 
 TEST_F(AccountsTest, ReadsStandardErrorWhateverTheExitStatus) {
     GhFails fails(1, "github.com\n  X Failed to log in to github.com account mona (default)\n  - Active account: true\n");
-    EXPECT_EQ(gh_accounts()->to_json()["accounts"], Json::array({account("mona", true)}));
+    EXPECT_EQ(gh_accounts(real)->to_json()["accounts"], Json::array({account("mona", true)}));
 }
 
 TEST_F(AccountsTest, MissingGhIsNotInstalledRatherThanAnError) {
     GhMissing missing;
-    auto info = gh_accounts();
+    auto info = gh_accounts(real);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->to_json(), (Json{{"installed", false}, {"accounts", Json::array()}}));
 }
 
 TEST_F(AccountsTest, SwitchPassesTheUserAsAnOptionValue) {
-    ASSERT_TRUE(gh_switch("--hostname=evil.example"));
+    ASSERT_TRUE(gh_switch(real, "--hostname=evil.example"));
     ASSERT_EQ(FakeGh::calls().size(), 1u);
     EXPECT_EQ(FakeGh::calls()[0].argv, (Argv{"auth", "switch", "--user=--hostname=evil.example"}));
 }
@@ -82,16 +84,16 @@ TEST_F(AccountsTest, SwitchPassesTheUserAsAnOptionValue) {
 TEST_F(AccountsTest, SwitchFailuresAreGitErrorsWithoutAuthRecognition) {
     {
         GhFails fails(1, "  not logged in to github.com account nobody\n");
-        auto r = gh_switch("nobody");
+        auto r = gh_switch(real, "nobody");
         EXPECT_EQ(r.error().kind, ErrorKind::Git);
         EXPECT_EQ(r.error().message(), "not logged in to github.com account nobody");
     }
     {
         GhFails fails(1, "");
-        EXPECT_EQ(gh_switch("nobody").error().message(), "gh auth switch failed");
+        EXPECT_EQ(gh_switch(real, "nobody").error().message(), "gh auth switch failed");
     }
     GhMissing missing;
-    auto r = gh_switch("nobody");
+    auto r = gh_switch(real, "nobody");
     EXPECT_EQ(r.error().kind, ErrorKind::Spawn);
     EXPECT_EQ(r.error().message(), "Could not run git: No such file or directory");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/git/platform.hpp"
 #include "core/registry/registry.hpp"
 #include "tests/hosting/fake_gh.hpp"
 #include "tests/support/fake_runner.hpp"
@@ -24,7 +25,7 @@ protected:
         return table.invoke(name, args, git);
     }
     CommandTable table;
-    FakeRunner git;
+    ProcessRunner git; // runs the fake gh of the login PATH
 };
 
 } // namespace
@@ -58,56 +59,56 @@ TEST_F(HostingCommandsTest, TableKeysAndKinds) {
     }
 }
 
-// One row per invocation: the argument vector gh receives and the command's answer.
+// One row per invocation through the runner: the exact argument vector and folder gh gets, and
+// the command's answer to gh's output.
 TEST_F(HostingCommandsTest, InvocationsOfEveryCommand) {
     struct Row {
         std::string command;
         Json args;
         Argv argv;
-        Json answer; // checked unless it is the discarded marker
+        std::string reply; // gh's standard output
+        Json answer;
     };
-    const Json any = "<not checked>";
     const Row rows[] = {
         {"pr_list", Json::object(),
          {"pr", "list", "--limit", "50", "--json",
           "number,title,author,headRefName,baseRefName,state,isDraft,reviewDecision,statusCheckRollup"},
-         any},
-        {"pr_view", {{"number", 42}}, {"pr", "view", "42", "--json", kViewFields}, any},
-        {"pr_files", {{"number", 7}}, {"pr", "diff", "7"}, any},
+         "[]", Json::array()},
+        {"pr_view", {{"number", 42}}, {"pr", "view", "42", "--json", kViewFields}, "{\"number\": 42}", nullptr},
+        {"pr_files", {{"number", 7}}, {"pr", "diff", "7"}, "", Json::array()},
         {"pr_create", {{"title", "-t"}, {"body", ""}, {"base", "--repo=evil/x"}},
          {"pr", "create", "--title=-t", "--body=", "--base=--repo=evil/x"},
-         "https://github.com/acme/tool/pull/42"},
-        {"pr_review", {{"number", 5}, {"action", "approve"}, {"body", ""}}, {"pr", "review", "5", "--approve"}, nullptr},
-        {"pr_review", {{"number", 5}, {"action", "comment"}, {"body", "   "}}, {"pr", "review", "5", "--comment"}, nullptr},
+         "Creating pull request\nhttps://github.com/acme/tool/pull/42\n", "https://github.com/acme/tool/pull/42"},
+        {"pr_review", {{"number", 5}, {"action", "approve"}, {"body", ""}}, {"pr", "review", "5", "--approve"}, "", nullptr},
+        {"pr_review", {{"number", 5}, {"action", "comment"}, {"body", "   "}}, {"pr", "review", "5", "--comment"}, "", nullptr},
         {"pr_review", {{"number", 5}, {"action", "request-changes"}, {"body", " - fix\n"}},
-         {"pr", "review", "5", "--request-changes", "--body= - fix\n"}, nullptr},
-        {"pr_comment", {{"number", 5}, {"body", ""}}, {"pr", "comment", "5", "--body="}, nullptr},
-        {"pr_comment", {{"number", 5}, {"body", "--help"}}, {"pr", "comment", "5", "--body=--help"}, nullptr},
-        {"pr_merge", {{"number", 3}, {"method", "squash"}}, {"pr", "merge", "3", "--squash"}, nullptr},
-        {"pr_merge", {{"number", 3}, {"method", "rebase"}}, {"pr", "merge", "3", "--rebase"}, nullptr},
-        {"pr_merge", {{"number", 3}, {"method", "merge"}}, {"pr", "merge", "3", "--merge"}, nullptr},
-        {"pr_merge", {{"number", 3}, {"method", "--admin"}}, {"pr", "merge", "3", "--merge"}, nullptr},
-        {"pr_add_reviewer", {{"number", 3}, {"reviewer", "hubot"}}, {"pr", "edit", "3", "--add-reviewer=hubot"}, nullptr},
-        {"pr_add_reviewer", {{"number", 3}, {"reviewer", "--title=x"}}, {"pr", "edit", "3", "--add-reviewer=--title=x"}, nullptr},
+         {"pr", "review", "5", "--request-changes", "--body= - fix\n"}, "", nullptr},
+        {"pr_comment", {{"number", 5}, {"body", ""}}, {"pr", "comment", "5", "--body="}, "", nullptr},
+        {"pr_comment", {{"number", 5}, {"body", "--help"}}, {"pr", "comment", "5", "--body=--help"}, "", nullptr},
+        {"pr_merge", {{"number", 3}, {"method", "squash"}}, {"pr", "merge", "3", "--squash"}, "", nullptr},
+        {"pr_merge", {{"number", 3}, {"method", "rebase"}}, {"pr", "merge", "3", "--rebase"}, "", nullptr},
+        {"pr_merge", {{"number", 3}, {"method", "merge"}}, {"pr", "merge", "3", "--merge"}, "", nullptr},
+        {"pr_merge", {{"number", 3}, {"method", "--admin"}}, {"pr", "merge", "3", "--merge"}, "", nullptr},
+        {"pr_add_reviewer", {{"number", 3}, {"reviewer", "hubot"}}, {"pr", "edit", "3", "--add-reviewer=hubot"}, "", nullptr},
+        {"pr_add_reviewer", {{"number", 3}, {"reviewer", "--title=x"}}, {"pr", "edit", "3", "--add-reviewer=--title=x"}, "",
+         nullptr},
         {"pr_remove_reviewer", {{"number", 3}, {"reviewer", "acme/core"}},
-         {"pr", "edit", "3", "--remove-reviewer=acme/core"}, nullptr},
-        {"gh_accounts", Json::object(), {"auth", "status"}, any},
-        {"gh_switch", {{"user", "hubot"}}, {"auth", "switch", "--user=hubot"}, nullptr},
+         {"pr", "edit", "3", "--remove-reviewer=acme/core"}, "", nullptr},
+        {"gh_accounts", Json::object(), {"auth", "status"}, "", Json{{"installed", true}, {"accounts", Json::array()}}},
+        {"gh_switch", {{"user", "hubot"}}, {"auth", "switch", "--user=hubot"}, "", nullptr},
     };
+    const std::string repo = "/work/repo";
     for (const auto& r : rows) {
-        FakeGh::clear();
-        Json args = r.args;
-        if (r.command.starts_with("pr_")) args["repoPath"] = FakeGh::repo().string();
-        const auto out = table.invoke(r.command, args, git);
-        ASSERT_TRUE(out.ok) << r.command << ": " << out.value.dump();
-        if (r.answer != any) {
-            EXPECT_EQ(out.value, r.answer) << r.command;
-        }
-        const auto calls = FakeGh::calls();
-        ASSERT_EQ(calls.size(), 1u) << r.command;
-        EXPECT_EQ(calls[0].argv, r.argv) << r.command;
+        SCOPED_TRACE(r.command + " " + r.args.dump());
         const bool in_repo = r.command.starts_with("pr_");
-        EXPECT_EQ(calls[0].cwd, in_repo ? FakeGh::repo().string() : std::filesystem::current_path().string()) << r.command;
+        Json args = r.args;
+        if (in_repo) args["repoPath"] = repo;
+        FakeRunner runner;
+        runner.expect_gh(in_repo ? repo : "", r.argv, RawOutput{r.reply, "", 0});
+        const auto out = table.invoke(r.command, args, runner);
+        ASSERT_TRUE(out.ok) << out.value.dump();
+        if (r.command == "pr_view") EXPECT_EQ(out.value["number"], 42);
+        else EXPECT_EQ(out.value, r.answer);
     }
 }
 
@@ -163,8 +164,7 @@ TEST_F(HostingCommandsTest, MissingGhGivesTheInstallHintForPullRequests) {
         auto out = invoke(name, args);
         ASSERT_FALSE(out.ok);
         EXPECT_EQ(out.value["kind"], "spawn");
-        EXPECT_EQ(out.value["message"],
-                  "Could not run git: The GitHub CLI (`gh`) was not found. Install it (brew install gh) and run `gh auth login`.");
+        EXPECT_EQ(out.value["message"], "Could not run git: " + std::string(gh_not_found_text()));
     }
     auto accounts = invoke("gh_accounts", Json::object());
     EXPECT_TRUE(accounts.ok);

@@ -11,7 +11,10 @@ using namespace vm::test;
 namespace {
 
 const std::string kNotFoundMessage =
-    "Could not run git: The GitHub CLI (`gh`) was not found. Install it (brew install gh) and run `gh auth login`.";
+    "Could not run git: The GitHub CLI (`gh`) was not found. Install it with your system's package manager (for "
+    "example sudo apt install gh) and run `gh auth login`.";
+
+ProcessRunner real; // runs the fake gh of the login PATH
 
 class GhRunnerTest : public ::testing::Test {
 protected:
@@ -21,7 +24,7 @@ protected:
 } // namespace
 
 TEST_F(GhRunnerTest, RunsOnTheLoginPathInTheRepoWithoutPromptsOrInput) {
-    auto out = run_gh(FakeGh::repo().string(), {"pr", "create", "--title=-x"});
+    auto out = run_gh(real, FakeGh::repo().string(), {"pr", "create", "--title=-x"});
     ASSERT_TRUE(out) << out.error().message();
     EXPECT_TRUE(out->ends_with("https://github.com/acme/tool/pull/42\n")) << "standard output untrimmed";
 
@@ -58,7 +61,7 @@ TEST_F(GhRunnerTest, FailedRunsBecomeAuthOrGitErrors) {
     };
     for (const auto& r : rows) {
         GhFails fails(1, r.err);
-        auto out = run_gh(FakeGh::repo().string(), {"pr", "view", "999"});
+        auto out = run_gh(real, FakeGh::repo().string(), {"pr", "view", "999"});
         ASSERT_FALSE(out) << r.err;
         EXPECT_EQ(out.error().kind, r.kind) << r.err;
         EXPECT_EQ(out.error().message(), r.message);
@@ -75,7 +78,7 @@ TEST_F(GhRunnerTest, StartAndTimeLimitFailures) {
     EXPECT_EQ(other.error().message(), "Could not run git: Permission denied");
 
     GhMissing missing;
-    auto absent = run_gh(FakeGh::repo().string(), {"pr", "list"});
+    auto absent = run_gh(real, FakeGh::repo().string(), {"pr", "list"});
     ASSERT_FALSE(absent);
     EXPECT_EQ(absent.error().kind, ErrorKind::Spawn);
     EXPECT_EQ(absent.error().message(), kNotFoundMessage);
@@ -83,7 +86,7 @@ TEST_F(GhRunnerTest, StartAndTimeLimitFailures) {
 
 TEST_F(GhRunnerTest, AMissingRepositoryFolderIsNotAMissingGh) {
     for (const std::string& repo : {std::string(), (FakeGh::repo() / "gone").string()}) {
-        auto out = run_gh(repo, {"pr", "list"});
+        auto out = run_gh(real, repo, {"pr", "list"});
         ASSERT_FALSE(out);
         EXPECT_EQ(out.error().kind, ErrorKind::Spawn);
         EXPECT_EQ(out.error().message(), "Could not run git: No such file or directory") << repo;
@@ -94,5 +97,5 @@ TEST_F(GhRunnerTest, AMissingRepositoryFolderIsNotAMissingGh) {
 TEST_F(GhRunnerTest, InvalidUtf8IsReplaced) {
     ScopedEnv output("FAKE_GH_OUTPUT", (FakeGh::bin() / "bytes.txt").string());
     std::ofstream(FakeGh::bin() / "bytes.txt", std::ios::binary) << "a\xFF" "b";
-    EXPECT_EQ(run_gh(FakeGh::repo().string(), {"pr", "list"}).value(), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(run_gh(real, FakeGh::repo().string(), {"pr", "list"}).value(), "a\xEF\xBF\xBD" "b");
 }

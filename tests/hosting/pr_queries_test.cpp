@@ -135,7 +135,7 @@ TEST(PrJsonTest, OddShapesGiveDefaults) {
 
     auto list = parse_pr_list(read_fixture("pr-list.json"));
     ASSERT_TRUE(list);
-    EXPECT_EQ(json_list(*list), Json::array({{{"number", 42},
+    EXPECT_EQ(json_of(*list), Json::array({{{"number", 42},
                                               {"title", "Speed up the graph"},
                                               {"author", "octocat"},
                                               {"head", "feature/graph"},

@@ -59,7 +59,7 @@ TEST_P(Argvs, ExactInvocation) {
 
 // A run whose patch is parsed: its format is fixed whatever the user's settings say.
 Argv patch_run(const std::string& command, const Argv& rest) {
-    Argv args{"-c", "core.quotepath=false", "-c", "diff.suppressBlankEmpty=false", "--no-optional-locks",
+    Argv args{"-c", "diff.suppressBlankEmpty=false",
               "--literal-pathspecs", command, "--no-color", "--no-ext-diff", "--no-textconv", "--submodule=short",
               "-U3", "--inter-hunk-context=0", "--src-prefix=a/", "--dst-prefix=b/"};
     args.insert(args.end(), rest.begin(), rest.end());
@@ -74,23 +74,23 @@ INSTANTIATE_TEST_SUITE_P(
     Working, Argvs,
     ::testing::Values(
         Row{"get_status", {}, [](Runner& g) { (void)get_status(g, kRepo); },
-            {{{"-c", "core.quotepath=false", "--no-optional-locks", "status", "--porcelain=v2", "--branch",
+            {{{"status", "--porcelain=v2", "--branch",
                "--untracked-files=all", "-z"}, RO}}},
         Row{"get_diff_worktree", {}, [](Runner& g) { (void)get_diff(g, kRepo, "a b.txt", false); },
             {{patch_run("diff", {"--", "a b.txt"}), RO}}},
         Row{"get_diff_staged", {}, [](Runner& g) { (void)get_diff(g, kRepo, "a.txt", true); },
             {{patch_run("diff", {"--cached", "--", "a.txt"}), RO}}},
         Row{"show_blob", {}, [](Runner& g) { (void)show_blob(g, kRepo, "HEAD:a.txt"); },
-            {{{"--no-optional-locks", "show", "HEAD:a.txt"}, RO}}},
+            {{{"show", "HEAD:a.txt"}, RO}}},
         Row{"get_file_versions_staged", {}, [](Runner& g) { (void)get_file_versions(g, kRepo, "a.txt", "staged"); },
-            {{{"--no-optional-locks", "show", "HEAD:a.txt"}, RO}, {{"--no-optional-locks", "show", ":0:a.txt"}, RO}}},
+            {{{"show", "HEAD:a.txt"}, RO}, {{"show", ":0:a.txt"}, RO}}},
         Row{"get_file_versions_unstaged", {},
             [](Runner& g) { (void)get_file_versions(g, kRepo, "a.txt", "unstaged"); },
-            {{{"--no-optional-locks", "show", ":0:a.txt"}, RO}, {{"rev-parse", "--show-toplevel"}, RO}}},
+            {{{"show", ":0:a.txt"}, RO}, {{"rev-parse", "--show-toplevel"}, RO}}},
         Row{"commit_file_diff", {}, [](Runner& g) { (void)commit_file_diff(g, kRepo, "abc123", "a.txt"); },
             {{patch_run("show", {"--format=", "--end-of-options", "abc123", "--", "a.txt"}), RO}}},
         Row{"compare_refs", {}, [](Runner& g) { (void)compare_refs(g, kRepo, "main", "feature"); },
-            {{{"--no-optional-locks", "diff", "--name-status", "-z", "main...feature"}, RO},
+            {{{"diff", "--name-status", "-z", "main...feature"}, RO},
              {patch_run("diff", {"main...feature"}), RO}}},
         Row{"stage_path", {}, [](Runner& g) { (void)stage_path(g, kRepo, "a.txt", false); },
             {{{"--literal-pathspecs", "add", "--", "a.txt"}, W}}},
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"commit_amend_keep_message", {}, [](Runner& g) { (void)commit(g, kRepo, " \n", true); },
             {{{"commit", "--amend", "--no-edit"}, W}}},
         Row{"head_is_pushed", {}, [](Runner& g) { (void)head_is_pushed(g, kRepo); },
-            {{{"--no-optional-locks", "merge-base", "--is-ancestor", "HEAD", "@{u}"}, RO}}}),
+            {{{"merge-base", "--is-ancestor", "HEAD", "@{u}"}, RO}}}),
     [](const auto& info) { return info.param.name; });
 
 // Input rejected before any git run.

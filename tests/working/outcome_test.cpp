@@ -31,6 +31,7 @@ public:
         seen = s.str();
         return inner_.run_git(repo, args, mode);
     }
+    GhRun run_gh(const std::string& cwd, const Argv& args) override { return inner_.run_gh(cwd, args); }
 
 private:
     FakeRunner& inner_;
