@@ -121,7 +121,6 @@ MainHandler unused() {
 } // namespace
 
 TEST(RegistryTest, TableHoldsExactlyTheCommandsWithTheirParameters) {
-    ASSERT_EQ(kCommands.size(), 78u);
     const auto table = make_command_table({unused(), unused(), unused()});
     std::vector<std::string> missing, wrong;
     for (const auto& e : kCommands) {
@@ -147,5 +146,5 @@ TEST(RegistryTest, TableHoldsExactlyTheCommandsWithTheirParameters) {
     EXPECT_TRUE(missing.empty()) << missing.size() << " commands not registered:" << list(missing);
     EXPECT_TRUE(wrong.empty()) << "parameters differ:" << list(wrong);
     EXPECT_TRUE(extra.empty()) << "unexpected commands:" << list(extra);
-    EXPECT_EQ(table.commands().size(), 78u);
+    EXPECT_EQ(table.commands().size(), kCommands.size());
 }

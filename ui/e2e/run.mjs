@@ -111,9 +111,14 @@ function readStore(storeDir) {
   return file ? JSON.parse(readFileSync(join(storeDir, file), 'utf8')) : {};
 }
 
+const CHROMIUM = '/usr/bin/chromium';
+if (!existsSync(CHROMIUM)) {
+  console.error(`${CHROMIUM} is missing: install Debian's "chromium" package (scripts/install-deps installs it)`);
+  process.exit(1);
+}
 const wanted = process.argv.slice(2).length ? process.argv.slice(2) : Object.keys(journeys);
 const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
+  executablePath: CHROMIUM,
   args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync'],
 });

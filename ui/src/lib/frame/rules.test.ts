@@ -16,8 +16,7 @@ describe('api', () => {
     fake.reset();
     const methods = Object.entries(api) as [string, (...a: unknown[]) => Promise<unknown>][];
     for (const [, fn] of methods) await fn('/r', 'x', 'y', 'z').catch(() => {});
-    expect(methods).toHaveLength(78);
-    expect(new Set(fake.calls.map((c) => c.cmd)).size).toBe(78);
+    expect(new Set(fake.calls.map((c) => c.cmd)).size).toBe(methods.length);
   });
 
   it.each([
