@@ -123,7 +123,7 @@ TEST(CliTest, MissingFolderAndMissingGitAreToldApart) {
 TEST(CliTest, OpenAndRevealApplyTheDesktopTargetRules) {
     test::TempDir bin;
     // The desktop opener, recording what it was handed.
-    bin.write("gio", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/opened\"\n");
+    bin.write("gio", "#!/bin/sh\nprintf '%s|' \"$@\" > '" + (bin / "opened").string() + "'\n");
     std::filesystem::permissions(bin / "gio", std::filesystem::perms::owner_all);
     const Env env{{"PATH", bin.str()}};
     const std::string not_openable = "Only local paths and http(s) URLs can be opened from Vellumora.";
