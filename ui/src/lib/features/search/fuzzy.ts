@@ -74,22 +74,31 @@ function loweredPaths(entries: readonly { path: string }[]): LoweredListing {
   return lowered;
 }
 
-/** The best `limit` matches of the query among the files of the tree listing (folders skipped). */
+/**
+ * The best `limit` matches of the query among the files of the tree listing (folders skipped).
+ * `among` restricts the search to those entry indices; `matched` collects the index of every match,
+ * so a longer query can search only what the shorter one matched.
+ */
 export function rankPaths(
   query: string,
   entries: readonly { path: string; is_dir: boolean }[],
   limit = LIMIT,
+  among?: readonly number[],
+  matched?: number[],
 ): FuzzyMatch[] {
   const q = normalizeQuery(query);
   const lowered = loweredPaths(entries);
   const top: FuzzyMatch[] = [];
-  for (let n = 0; n < entries.length; n++) {
+  const count = among ? among.length : entries.length;
+  for (let i = 0; i < count; i++) {
+    const n = among ? among[i] : i;
     const entry = entries[n];
     if (entry.is_dir) continue;
     // A listing changed in place still scores right: a changed entry is lower-cased on the spot.
     const lower = lowered.paths[n] === entry.path ? lowered.lower[n] : lowerSameLength(entry.path);
     const score = scoreOf(q, entry.path, lower);
     if (score === null) continue;
+    matched?.push(n);
     // A full list only takes what beats its last entry; only those pay for their positions.
     const last = top[limit - 1];
     if (top.length === limit && (score < last.score || (score === last.score && collator.compare(entry.path, last.path) >= 0))) {

@@ -1,0 +1,61 @@
+import { describe, expect, it } from 'vitest';
+import { rankPaths } from './fuzzy';
+import { isSubsequence, moveHighlight, paletteKey, QuickOpenRanker, resultCount } from './quickopen';
+
+const listing = (...paths: string[]) => paths.map((path) => ({ path, is_dir: path.endsWith('/') }));
+
+describe('QuickOpenRanker', () => {
+  const entries = listing('src/', 'src/api.ts', 'src/deep/nest/api.ts', 'lib/capital.ts', 'README.md', 'docs/apis.md');
+
+  it('ranks as a fresh search does for every query typed in turn, including deletions', () => {
+    const ranker = new QuickOpenRanker(entries);
+    for (const q of ['', 'a', 'ap', 'api', 'apis', 'api', 'a p i', 'sapi', 'x', 'r']) {
+      expect(ranker.rank(q), q).toEqual(rankPaths(q, entries));
+    }
+  });
+
+  it('ranks src/api.ts first for "api" and counts files only', () => {
+    const ranker = new QuickOpenRanker(entries);
+    const order = ranker.rank('api').map((m) => m.path);
+    expect(order[0]).toBe('src/api.ts');
+    expect(order.indexOf('src/deep/nest/api.ts')).toBeLessThan(order.indexOf('lib/capital.ts'));
+    expect(ranker.fileCount).toBe(5);
+  });
+});
+
+describe('palette rules', () => {
+  it.each([
+    ['', 'abc', true],
+    ['ac', 'abc', true],
+    ['ca', 'abc', false],
+    ['aa', 'abc', false],
+  ])('%j is a subsequence of %j: %s', (a, b, expected) => {
+    expect(isSubsequence(a, b)).toBe(expected);
+  });
+
+  it.each([
+    [{ key: 'ArrowUp' }, 'up'],
+    [{ key: 'ArrowDown' }, 'down'],
+    [{ key: 'p', ctrlKey: true }, 'up'],
+    [{ key: 'n', ctrlKey: true }, 'down'],
+    [{ key: 'Enter' }, 'open'],
+    [{ key: 'Escape' }, 'close'],
+    [{ key: 'p' }, null],
+    [{ key: 'p', ctrlKey: true, shiftKey: true }, null],
+    [{ key: 'ArrowDown', altKey: true }, null],
+  ])('%j moves %s', (keys, move) => {
+    expect(paletteKey({ key: '', ctrlKey: false, metaKey: false, altKey: false, shiftKey: false, ...keys })).toBe(move);
+  });
+
+  it('keeps the highlight within the list', () => {
+    expect(moveHighlight(0, 'up', 3)).toBe(0);
+    expect(moveHighlight(2, 'down', 3)).toBe(2);
+    expect(moveHighlight(1, 'down', 3)).toBe(2);
+    expect(moveHighlight(5, 'up', 0)).toBe(0);
+  });
+
+  it('marks a full list with "+"', () => {
+    expect(resultCount(12, 300)).toBe('12 of 300');
+    expect(resultCount(60, 300)).toBe('60+ of 300');
+  });
+});

@@ -1,0 +1,67 @@
+// Quick open: ranking as the query is typed, and the palette's keys.
+import { LIMIT, normalizeQuery, rankPaths, type FuzzyMatch } from './fuzzy';
+
+type Listing = readonly { path: string; is_dir: boolean }[];
+
+/** True when every character of `short` occurs in `long` in order. */
+export function isSubsequence(short: string, long: string): boolean {
+  let at = 0;
+  for (const ch of short) {
+    at = long.indexOf(ch, at);
+    if (at < 0) return false;
+    at += ch.length;
+  }
+  return true;
+}
+
+/**
+ * Ranks one listing for a query being typed. A path that matches a query also matches every query
+ * whose characters it contains in order, so a longer query only searches what the shorter one matched.
+ */
+export class QuickOpenRanker {
+  private lastQuery: string | null = null;
+  private lastMatched: number[] = [];
+  readonly fileCount: number;
+
+  constructor(private readonly entries: Listing) {
+    this.fileCount = entries.reduce((n, e) => (e.is_dir ? n : n + 1), 0);
+  }
+
+  rank(query: string): FuzzyMatch[] {
+    const q = normalizeQuery(query);
+    const among = this.lastQuery !== null && isSubsequence(this.lastQuery, q) ? this.lastMatched : undefined;
+    const matched: number[] = [];
+    const top = rankPaths(q, this.entries, LIMIT, among, matched);
+    this.lastQuery = q;
+    this.lastMatched = matched;
+    return top;
+  }
+}
+
+/** The footer's count: results shown, "+" at the limit, and the number of files. */
+export function resultCount(shown: number, files: number): string {
+  return `${shown}${shown >= LIMIT ? '+' : ''} of ${files}`;
+}
+
+export type PaletteMove = 'up' | 'down' | 'open' | 'close' | null;
+
+/** What a key does in the palette's field. Ctrl+P moves up here rather than closing the palette. */
+export function paletteKey(e: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'altKey' | 'shiftKey'>): PaletteMove {
+  const plain = !e.ctrlKey && !e.metaKey && !e.altKey;
+  if (e.key === 'ArrowUp' && plain) return 'up';
+  if (e.key === 'ArrowDown' && plain) return 'down';
+  if (e.key === 'Enter' && plain && !e.shiftKey) return 'open';
+  if (e.key === 'Escape') return 'close';
+  if (e.ctrlKey && !e.metaKey && !e.altKey && !e.shiftKey) {
+    const k = e.key.toLowerCase();
+    if (k === 'p') return 'up';
+    if (k === 'n') return 'down';
+  }
+  return null;
+}
+
+/** The highlighted row after a move, staying within the list. */
+export function moveHighlight(current: number, move: 'up' | 'down', count: number): number {
+  if (count === 0) return 0;
+  return move === 'up' ? Math.max(0, current - 1) : Math.min(count - 1, current + 1);
+}
