@@ -2,9 +2,10 @@
 import { changesExtensions } from '../features/changes';
 import { explorerExtensions } from '../features/explorer';
 import { pullsExtensions } from '../features/pulls';
+import { searchExtensions } from '../features/search';
 import { viewerExtensions } from '../features/viewer';
 import { registerExtensions } from '../state/extensions';
 
 export function registerFeatureExtensions(): void {
-  registerExtensions({ ...changesExtensions, ...explorerExtensions, ...viewerExtensions, ...pullsExtensions });
+  registerExtensions({ ...changesExtensions, ...explorerExtensions, ...viewerExtensions, ...pullsExtensions, ...searchExtensions });
 }

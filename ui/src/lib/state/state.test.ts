@@ -217,8 +217,8 @@ describe('activation resets per-repository state', () => {
       [snapshot, { commits: [{ hash: 'x' }], branches: [{ name: 'old' }] }],
       [nav, { centerView: 'compare', panel: 'commit', selectedBranch: { name: 'x', remote: false } }],
       [pulls, { prsError: 'offline', prsLoading: true }],
-      [search, { query: 'needle', loading: true }],
-      [explorer, { quickOpen: true }],
+      [search, { query: 'needle', loading: true, quickOpen: true }],
+      [explorer, { pendingDirs: ['x'] }],
       [log, { fileHistory: { path: 'a', commits: [], loading: true } }],
     ] as const;
     resetRepoSlices();

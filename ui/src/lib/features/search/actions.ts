@@ -1,53 +1,54 @@
 // Project search and quick open: the actions behind the Search panel and the palette.
-import { app, activeRepo } from '../../state/app.svelte';
+import { activeRepo, win } from '../../state/window.svelte';
 import { beginLoad } from '../../state/refresh';
 import { api, asGitError } from '../../platform/api';
 import type { GrepOptions } from '../../platform/types';
 import { openInEditor } from '../explorer';
+import { search } from './state.svelte';
 
 /** The search runs this long after the last keystroke. */
 export const SEARCH_DEBOUNCE_MS = 220;
 
 /**
- * Searches the active repository for `searchQuery` (replaced by `query` when given). Only the newest
+ * Searches the active repository for `search.query` (replaced by `query` when given). Only the newest
  * run of this window applies its answer: an older one that finishes last is dropped.
  */
 export async function runSearch(query?: string): Promise<void> {
-  if (query !== undefined) app.searchQuery = query;
+  if (query !== undefined) search.query = query;
   const repo = activeRepo();
   const ticket = beginLoad('search');
-  if (!repo || app.searchQuery.trim() === '') {
-    app.searchResult = null;
-    app.searchError = null;
-    app.searchLoading = false;
+  if (!repo || search.query.trim() === '') {
+    search.result = null;
+    search.error = null;
+    search.loading = false;
     return;
   }
-  app.searchLoading = true;
-  app.searchError = null;
-  const { caseSensitive, regex, wholeWord } = app.searchOpts;
+  search.loading = true;
+  search.error = null;
+  const { caseSensitive, regex, wholeWord } = search.opts;
   try {
-    const result = await api.grepRepo(repo.path, app.searchQuery, caseSensitive, regex, wholeWord);
-    if (ticket.current()) app.searchResult = result;
+    const result = await api.grepRepo(repo.path, search.query, caseSensitive, regex, wholeWord);
+    if (ticket.current()) search.result = result;
   } catch (e) {
     if (!ticket.current()) return;
-    app.searchResult = null;
-    app.searchError = asGitError(e).message;
+    search.result = null;
+    search.error = asGitError(e).message;
   } finally {
-    if (ticket.current()) app.searchLoading = false;
+    if (ticket.current()) search.loading = false;
   }
 }
 
 export function setSearchOption(option: keyof GrepOptions, value: boolean): Promise<void> {
-  app.searchOpts = { ...app.searchOpts, [option]: value };
+  search.opts = { ...search.opts, [option]: value };
   return runSearch();
 }
 
 export function openQuickOpen(): void {
-  if (app.activeRepoId) app.quickOpen = true;
+  if (win.activeRepoId) search.quickOpen = true;
 }
 
 export function closeQuickOpen(): void {
-  app.quickOpen = false;
+  search.quickOpen = false;
 }
 
 /** A function that runs `fn` once, `ms` after the last of a series of calls. */

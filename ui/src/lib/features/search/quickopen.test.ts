@@ -44,7 +44,7 @@ describe('palette rules', () => {
     [{ key: 'p', ctrlKey: true, shiftKey: true }, null],
     [{ key: 'ArrowDown', altKey: true }, null],
   ])('%j moves %s', (keys, move) => {
-    expect(paletteKey({ key: '', ctrlKey: false, metaKey: false, altKey: false, shiftKey: false, ...keys })).toBe(move);
+    expect(paletteKey({ ctrlKey: false, metaKey: false, altKey: false, shiftKey: false, ...keys })).toBe(move);
   });
 
   it('keeps the highlight within the list', () => {

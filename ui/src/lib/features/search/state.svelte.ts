@@ -1,4 +1,4 @@
-// The project search's query, options and answer for the active repository.
+// The project search's query, options and answer, and the quick-open palette, for the active repository.
 import { repoSlice } from '../../state/slices.svelte';
 import type { GrepOptions, GrepResult } from '../../platform/types';
 
@@ -8,4 +8,5 @@ export const search = repoSlice(() => ({
   result: null as GrepResult | null,
   loading: false,
   error: null as string | null,
+  quickOpen: false,
 }));
