@@ -4,7 +4,7 @@
 // smaller sizes show linearity.
 import { bench, describe } from 'vitest';
 import { formatText } from './lib/features/viewer/format';
-import { rankPaths } from './lib/features/explorer/fuzzy';
+import { rankPaths } from './lib/features/search/fuzzy';
 import { computeGraph, type GraphCommit } from './lib/features/history/graph';
 import { parsePatch } from './lib/features/viewer/patch';
 
