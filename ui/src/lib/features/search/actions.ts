@@ -5,6 +5,8 @@ import { api, asGitError } from '../../platform/api';
 import type { GrepOptions } from '../../platform/types';
 import { openInEditor } from '../explorer';
 import { search } from './state.svelte';
+import { closeDialogsOf, openDialog } from '../../ui/dialogs.svelte';
+import QuickOpen from './QuickOpen.svelte';
 
 /** The search runs this long after the last keystroke. */
 export const SEARCH_DEBOUNCE_MS = 220;
@@ -43,12 +45,15 @@ export function setSearchOption(option: keyof GrepOptions, value: boolean): Prom
   return runSearch();
 }
 
+/** Shows the palette over the active repository (once: a second call while it is open does nothing). */
 export function openQuickOpen(): void {
-  if (win.activeRepoId) search.quickOpen = true;
+  if (!win.activeRepoId || search.quickOpen) return;
+  search.quickOpen = true;
+  void openDialog(QuickOpen, {}).then(() => (search.quickOpen = false));
 }
 
 export function closeQuickOpen(): void {
-  search.quickOpen = false;
+  closeDialogsOf(QuickOpen);
 }
 
 /** A function that runs `fn` once, `ms` after the last of a series of calls. */
