@@ -8,8 +8,9 @@ import { fileURLToPath } from 'node:url';
 import { journeys } from './journeys.mjs';
 import { changeJourneys } from './changes.mjs';
 import { explorerJourneys } from './explorer.mjs';
+import { searchJourneys } from './search.mjs';
 
-Object.assign(journeys, changeJourneys, explorerJourneys);
+Object.assign(journeys, changeJourneys, explorerJourneys, searchJourneys);
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '../..');
