@@ -1,5 +1,4 @@
-// The project's files: the sidebar's Files panel, the editor tabs, the file operations and the
-// quick-open palette.
+// The project's files: the sidebar's Files panel, the editor tabs and the file operations.
 export { default as EditorTabs } from './EditorTabs.svelte';
 export { default as ExplorerPanel } from './ExplorerPanel.svelte';
 export { explorer } from './state.svelte';
@@ -12,3 +11,4 @@ export {
   revealInExplorer,
 } from './actions';
 export { fileBadge } from './badges';
+export { default as FileBadge } from './FileBadge.svelte';
