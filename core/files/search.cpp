@@ -1,5 +1,6 @@
 #include "core/files/search.hpp"
 
+#include "core/git/cancel.hpp"
 #include "core/git/text.hpp"
 
 namespace vm {
@@ -76,6 +77,18 @@ Result<GrepResult> grep_repo(Runner& git, const std::string& repo, const GrepQue
         return fail(GitError::parse(err.empty() ? "search failed" : std::string(err)));
     }
     return parse_grep(run->out);
+}
+
+Result<GrepResult> grep_repo_newest(Runner& git, const std::string& repo, const GrepQuery& q, const std::string& key) {
+    static NewestRuns searches;
+    const auto run = searches.begin(key);
+    Result<GrepResult> result;
+    {
+        CancelScope scope(*run);
+        result = grep_repo(git, repo, q);
+    }
+    searches.end(key, run);
+    return result;
 }
 
 } // namespace vm

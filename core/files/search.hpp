@@ -39,5 +39,8 @@ Argv grep_args(const GrepQuery& q);
 // Parses `grep -n -z` output: path NUL line NUL text, one hit per line.
 GrepResult parse_grep(std::string_view out);
 Result<GrepResult> grep_repo(Runner& git, const std::string& repo, const GrepQuery& q);
+// As grep_repo, where a later search under the same key ends this one's git run: a window's search
+// superseded by the next keystroke stops at once instead of reading on for nobody.
+Result<GrepResult> grep_repo_newest(Runner& git, const std::string& repo, const GrepQuery& q, const std::string& key);
 
 } // namespace vm

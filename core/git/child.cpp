@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/git/cancel.hpp"
 #include "core/git/text.hpp"
 
 extern char** environ;
@@ -152,6 +153,13 @@ int quit_fd() {
 }
 std::atomic<bool> quitting{false};
 
+// Why a run must end before its time: the application quits, or a newer request cancelled it.
+std::optional<SysError> ended_early(const Cancellation* cancel) {
+    if (quitting) return SysError{SysError::Kind::Other, "the application is quitting"};
+    if (cancel && cancel->cancelled()) return SysError{SysError::Kind::Other, "Cancelled"};
+    return std::nullopt;
+}
+
 class SpawnConfig {
 public:
     SpawnConfig() {
@@ -177,7 +185,8 @@ void end_child_processes() {
 }
 
 std::expected<RawOutput, SysError> run_child(const ChildCommand& cmd, ChildLimit limit) {
-    if (quitting) return std::unexpected(SysError{SysError::Kind::Other, "the application is quitting"});
+    const Cancellation* cancel = current_cancellation();
+    if (auto why = ended_early(cancel)) return std::unexpected(*why);
     const auto env = child_environment(cmd);
     const auto program = find_program(cmd.program, path_of(env), cmd.cwd);
     if (!program) return std::unexpected(sys_error(ENOENT));
@@ -258,7 +267,7 @@ std::expected<RawOutput, SysError> run_child(const ChildCommand& cmd, ChildLimit
         auto wait = std::chrono::ceil<milliseconds>(until - now);
         if (!exited && !exit_fd.open()) wait = std::min(wait, milliseconds(20));
 
-        pollfd fds[5];
+        pollfd fds[6];
         nfds_t n = 0;
         auto watch = [&](const Fd& fd, short events) {
             if (fd.open()) fds[n++] = {fd.get(), events, 0};
@@ -268,6 +277,7 @@ std::expected<RawOutput, SysError> run_child(const ChildCommand& cmd, ChildLimit
         watch(in_w, POLLOUT);
         if (!exited) watch(exit_fd, POLLIN);
         if (!ended) fds[n++] = {quit_fd(), POLLIN, 0};
+        if (!ended && cancel) fds[n++] = {cancel->fd(), POLLIN, 0};
         if (::poll(fds, n, static_cast<int>(std::max<milliseconds::rep>(wait.count(), 0))) < 0 && errno != EINTR) {
             const int e = errno;
             ::kill(-pid, SIGKILL);
@@ -278,7 +288,7 @@ std::expected<RawOutput, SysError> run_child(const ChildCommand& cmd, ChildLimit
         if (out_r.open()) read_some(out_r, raw.out);
         if (err_r.open()) read_some(err_r, raw.err);
         if (in_w.open() && (!write_some(in_w.get(), pending_in) || pending_in.empty())) in_w.close();
-        ended = ended || quitting;
+        ended = ended || ended_early(cancel).has_value();
         if (!exited) {
             siginfo_t info{};
             if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
@@ -293,7 +303,7 @@ std::expected<RawOutput, SysError> run_child(const ChildCommand& cmd, ChildLimit
     // The unreaped child keeps its process group id reserved, so these signals reach only its group.
     if (timed_out) ::kill(-pid, SIGKILL);
     const int status = reap(pid);
-    if (ended) return std::unexpected(SysError{SysError::Kind::Other, "the application is quitting"});
+    if (ended) return std::unexpected(*ended_early(cancel));
     if (timed_out) return std::unexpected(SysError{SysError::Kind::TimedOut, "timed out"});
     raw.code = decode_status(status);
     return raw;

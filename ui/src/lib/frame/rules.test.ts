@@ -27,7 +27,7 @@ describe('api', () => {
     ['push without remote', () => api.push('/r', false), 'push', { repoPath: '/r', setUpstream: false }],
     ['stashPush without message', () => api.stashPush('/r'), 'stash_push', { repoPath: '/r' }],
     ['createTag at', () => api.createTag('/r', 'v1', 'abc'), 'create_tag', { repoPath: '/r', name: 'v1', at: 'abc' }],
-    ['grepRepo', () => api.grepRepo('/r', 'q', true, false, true), 'grep_repo', { repoPath: '/r', query: 'q', caseSensitive: true, regex: false, wholeWord: true }],
+    ['grepRepo', () => api.grepRepo('/r', 'q', true, false, true), 'grep_repo', { repoPath: '/r', query: 'q', caseSensitive: true, regex: false, wholeWord: true, searchId: null }],
   ])('%s sends the right command and keys', async (_n, call, cmd, args) => {
     fake.reset();
     await call().catch(() => {});

@@ -11,6 +11,9 @@ import QuickOpen from './QuickOpen.svelte';
 /** The search runs this long after the last keystroke. */
 export const SEARCH_DEBOUNCE_MS = 220;
 
+/** This window's searches: each new one ends the previous one's git run in the core. */
+const SEARCH_ID = `search-${Math.random().toString(36).slice(2)}-${Date.now().toString(36)}`;
+
 /**
  * Searches the active repository for `search.query` (replaced by `query` when given). Only the newest
  * run of this window applies its answer: an older one that finishes last is dropped.
@@ -29,7 +32,7 @@ export async function runSearch(query?: string): Promise<void> {
   search.error = null;
   const { caseSensitive, regex, wholeWord } = search.opts;
   try {
-    const result = await api.grepRepo(repo.path, search.query, caseSensitive, regex, wholeWord);
+    const result = await api.grepRepo(repo.path, search.query, caseSensitive, regex, wholeWord, SEARCH_ID);
     if (ticket.current()) search.result = result;
   } catch (e) {
     if (!ticket.current()) return;
