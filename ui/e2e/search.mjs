@@ -39,6 +39,9 @@ export const searchJourneys = {
     assert.equal(runs.n, 1, 'fast typing searches once');
     assert.equal(await page.locator('[data-search-hit="docs/notes.md:3"] mark').count(), 2);
     await shot('hits');
+    await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'light'));
+    await shot('hits-light');
+    await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'vellumora'));
 
     // A hit opens the file in the editor at its line.
     await hit(page, 'src/api.ts:2').click();
@@ -77,6 +80,8 @@ export const searchJourneys = {
     assert.equal(await options.nth(0).getAttribute('aria-selected'), 'true');
     assert.match(await palette.locator('[data-quick-open-count]').textContent(), /^3 of 5$/);
     await shot('palette');
+    await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'light'));
+    await shot('palette-light');
     // Down and Ctrl+P (up inside the palette) move the highlight; Escape closes.
     await page.keyboard.press('ArrowDown');
     assert.equal(await options.nth(1).getAttribute('aria-selected'), 'true');
