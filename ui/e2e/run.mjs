@@ -9,8 +9,9 @@ import { journeys } from './journeys.mjs';
 import { changeJourneys } from './changes.mjs';
 import { explorerJourneys } from './explorer.mjs';
 import { searchJourneys } from './search.mjs';
+import { refsJourneys } from './refs.mjs';
 
-Object.assign(journeys, changeJourneys, explorerJourneys, searchJourneys);
+Object.assign(journeys, changeJourneys, explorerJourneys, searchJourneys, refsJourneys);
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '../..');

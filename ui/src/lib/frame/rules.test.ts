@@ -9,7 +9,7 @@ import { cloneFolderName } from '../state/repos';
 import { clampIntoWindow, listPlacement } from '../ui/ui.svelte';
 import { closeGuardQuestion, quitQuestion, shortcutFor } from './shortcuts';
 import { updateTooltip } from './tooltips';
-import { fetchSummary, tellingLine } from '../state/sync';
+import { fetchSummary, tellingLine } from '../state/remote';
 
 describe('api', () => {
   it('has one method per command, each sending a distinct command name', async () => {

@@ -8,6 +8,7 @@ import { storePullMode, settings } from './settings.svelte';
 import type { PullMode, Workspace } from '../platform/types';
 import { nav, snapshot } from './repo.svelte';
 import { activeRepo } from './window.svelte';
+import { fetchSummary, localNameOf, pullSummary, pushBranchSummary, pushOutcome, pushPlan } from './remote';
 
 function repoPath(): string | null {
   return activeRepo()?.path ?? null;
@@ -21,8 +22,6 @@ async function thenRefresh<T>(p: Promise<T>): Promise<T> {
   }
 }
 
-const UP_TO_DATE = /up.to.date/i;
-
 export function opLabel(kind: string): string {
   return kind === 'cherry_pick' ? 'cherry-pick' : kind;
 }
@@ -31,12 +30,6 @@ export async function switchBranch(name: string): Promise<void> {
   if (extensions.switchBranch) return extensions.switchBranch(name);
   const p = repoPath();
   if (p) await thenRefresh(run(() => api.switchBranch(p, name)));
-}
-
-/** origin/feature/x checks out feature/x, tracking the remote branch. */
-export function localNameOf(remote: string): string {
-  const at = remote.indexOf('/');
-  return at < 0 ? remote : remote.slice(at + 1);
 }
 
 export const checkoutRemote = (name: string) => switchBranch(localNameOf(name));
@@ -104,26 +97,12 @@ export async function compareWithCurrent(target: string): Promise<void> {
   nav.centerView = 'compare';
 }
 
-export function fetchSummary(output: string): string {
-  const out = output.trim();
-  if (!out) return 'Already up to date';
-  const n = out.split('\n').filter((l) => l.includes('->') || l.includes('[new')).length;
-  if (n === 0) return 'Fetched';
-  return `Fetched — ${n} ${n === 1 ? 'ref updated' : 'refs updated'}`;
-}
-
 export async function fetchNow(): Promise<void> {
   const p = repoPath();
   if (!p) return;
   await extensions.ensureGhAccount();
   const out = await thenRefresh(runNet('fetch', () => api.fetch(p)));
   if (out !== null) notify('info', fetchSummary(out));
-}
-
-export function pullSummary(output: string): string {
-  const out = output.trim();
-  if (UP_TO_DATE.test(out)) return 'Already up to date';
-  return out.split('\n').find((l) => l.trim())?.trim() ?? 'Pulled';
 }
 
 export async function pull(mode: PullMode = settings.pull_mode, autostash = false): Promise<void> {
@@ -158,54 +137,18 @@ export async function update(): Promise<void> {
   await pull(settings.pull_mode, true);
 }
 
-const REJECTION = /!\s*\[rejected\]|\[remote rejected\]|\b(rejected|denied|declined|protected|blocked|forbidden)\b/i;
-const PROGRESS = /^(enumerating|counting|compressing|writing|total|delta|resolving) /i;
-const TELLING = /rejected|denied|declined|protected|blocked|forbidden|error|hook/i;
-
-/** The line of push output that best explains a refusal. */
-export function tellingLine(output: string): string | null {
-  const lines = output
-    .split('\n')
-    .map((l) => l.trim().replace(/^remote:\s*/, '').trim())
-    .filter((l) => l && !PROGRESS.test(l));
-  return lines.find((l) => TELLING.test(l)) ?? lines[0] ?? null;
-}
-
-/** The branch part of an upstream: origin/feat/x gives feat/x. */
-function upstreamBranch(upstream: string): string {
-  const at = upstream.indexOf('/');
-  return at < 0 ? upstream : upstream.slice(at + 1);
-}
-
 export async function push(): Promise<void> {
   const p = repoPath();
   if (!p) return;
   await extensions.ensureGhAccount();
-  const s = snapshot.status;
-  const branch = s && !s.detached ? s.branch : null;
-  const stray = !!(branch && s?.upstream && upstreamBranch(s.upstream) !== branch);
-  if (branch && s?.upstream && !stray && snapshot.ab?.ahead === 0) {
-    return notify('info', 'Nothing to push — already up to date');
-  }
-  const needsUpstream = !!branch && (!s?.upstream || stray);
+  const plan = pushPlan(snapshot.status, snapshot.ab?.ahead ?? null);
+  if (plan.nothing) return notify('info', 'Nothing to push — already up to date');
   const out = await thenRefresh(
-    runNet('push', () => (needsUpstream ? api.push(p, true, 'origin', branch) : api.push(p, false))),
+    runNet('push', () => (plan.setUpstream ? api.push(p, true, 'origin', plan.branch) : api.push(p, false))),
   );
   if (out === null) return;
-  const text = out.trim();
-  const dest = branch ? `to ${branch}` : 'to remote';
-  if (REJECTION.test(text)) return notify('error', tellingLine(text) ?? 'Push was rejected by the remote');
-  if (UP_TO_DATE.test(text)) return notify('info', 'Already up to date');
-  if (/repository (has )?moved|repository renamed|use the new location/i.test(text)) {
-    return notify(
-      'info',
-      `Pushed ${dest}.\nHeads up: this repo has moved on the server — your “origin” URL is the old one. Update it to silence this notice.`,
-    );
-  }
-  if (stray) {
-    return notify('info', `Pushed ${dest} and set it as upstream (this branch was tracking ${s?.upstream})`);
-  }
-  notify('info', `Pushed ${dest}`);
+  const { kind, text } = pushOutcome(out, plan);
+  notify(kind, text);
 }
 
 export async function pushBranch(branch: string): Promise<void> {
@@ -213,8 +156,7 @@ export async function pushBranch(branch: string): Promise<void> {
   if (!p) return;
   await extensions.ensureGhAccount();
   const out = await thenRefresh(runNet('push', () => api.pushBranch(p, 'origin', branch)));
-  if (out === null) return;
-  notify('info', UP_TO_DATE.test(out) ? `${branch} is already up to date` : `Pushed ${branch} to origin`);
+  if (out !== null) notify('info', pushBranchSummary(out, branch));
 }
 
 export async function stashChanges(message: string | null): Promise<void> {
