@@ -285,6 +285,7 @@ export const refsJourneys = {
     await refs.section(page, 'tags').getByRole('button', { name: 'Show all 20 tags…' }).click();
     await page.keyboard.press('Escape');
     await page.getByRole('dialog', { name: 'Tags' }).waitFor({ state: 'detached' });
+    await filter.fill('fix-');
     await refs.branch(page, 'fix-3').click({ button: 'right' });
     await shot('menu');
     await page.keyboard.press('Escape');
@@ -297,7 +298,7 @@ export const refsJourneys = {
     await refs.branch(page, 'fix-3').click({ button: 'right' });
     await shot('menu-light');
     await page.keyboard.press('Escape');
-    await filter.fill('v0.1');
+    await filter.fill('1');
     await shot('filtered-light');
     await filter.fill('');
     await refs.section(page, 'local').getByRole('button', { name: 'Show all 335 branches…' }).click();
