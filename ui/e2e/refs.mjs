@@ -64,15 +64,15 @@ async function answerPrompt(page, text) {
   await page.locator('#prompt-field').press('Enter');
 }
 
-/** Answers the next confirmation, checking its question. */
-function confirmNext(page, question, accept = true) {
-  return new Promise((resolve, reject) => {
-    page.once('dialog', async (d) => {
-      const msg = d.message();
-      await (accept ? d.accept() : d.dismiss());
-      msg === question ? resolve() : reject(new Error(`asked: ${msg}`));
-    });
-  });
+/** Answers the next in-app confirmation, checking its question and that its answer is marked destructive. */
+async function confirmNext(page, question, accept = true) {
+  const dialog = page.getByRole('alertdialog');
+  await dialog.waitFor();
+  assert.equal((await dialog.locator('p').allTextContents()).join('\n\n'), question);
+  const ok = dialog.getByRole('button', { name: 'OK' });
+  assert.equal(await ok.getAttribute('data-tone'), 'danger');
+  await (accept ? ok.click() : dialog.getByRole('button', { name: 'Cancel' }).click());
+  await dialog.waitFor({ state: 'detached' });
 }
 
 async function current(page, name) {

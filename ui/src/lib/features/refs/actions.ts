@@ -7,11 +7,12 @@ import { refresh } from '../../state/refresh';
 import { nav } from '../../state/repo.svelte';
 import { activity, notify, run, runNet, uiPrompt } from '../../state/runners.svelte';
 import { activeRepo } from '../../state/window.svelte';
+import { askConfirm } from '../../ui/ask';
 import { stashMoved } from './lists';
 
-/** Asks an OK/Cancel question. */
+/** The OK/Cancel question, in the window's own dialog; tests replace it. */
 export const ask = {
-  confirm: async (question: string): Promise<boolean> => typeof window !== 'undefined' && window.confirm(question),
+  confirm: (question: string, danger = true): Promise<boolean> => askConfirm(question, { danger }),
 };
 
 function repoPath(): string | null {
