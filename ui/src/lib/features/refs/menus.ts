@@ -1,6 +1,6 @@
 // The context menus of the refs list.
 import type { BranchInfo, Stash, Tag } from '../../platform/types';
-import { copyText } from '../../platform/shell';
+import { copyText } from '../../state/shell';
 import { snapshot } from '../../state/repo.svelte';
 import {
   checkoutRemote,
