@@ -267,6 +267,15 @@ export const refsJourneys = {
     assert.equal(await refs.section(page, 'remote').getByText('No matches').count(), 1);
     await shot('filtered');
     await page.getByRole('button', { name: 'Clear search' }).click();
+    assert.equal(await filter.inputValue(), '');
+    // Leaving the refs mode forgets the filter and collapses the sections again.
+    await filter.fill('fix');
+    await page.getByRole('tab', { name: 'Files' }).click();
+    await page.getByRole('tab', { name: 'Refs' }).click();
+    assert.equal(await filter.inputValue(), '');
+    assert.equal(await refs.section(page, 'local').locator('button[data-section="local"]').getAttribute('aria-expanded'), 'false');
+    await refs.expand(page, 'local');
+    await refs.expand(page, 'tags');
 
     await refs.section(page, 'local').getByRole('button', { name: 'Show all 335 branches…' }).click();
     const picker = page.getByRole('dialog', { name: 'Branches' });
