@@ -75,6 +75,14 @@ async function confirmNext(page, question, accept = true) {
   await dialog.waitFor({ state: 'detached' });
 }
 
+/** Waits until a check of the repository holds (a change with no toast of its own). */
+async function until(check, ms = 20000) {
+  for (const end = Date.now() + ms; !check(); ) {
+    if (Date.now() > end) throw new Error(`never held: ${check}`);
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
 async function current(page, name) {
   await page.locator('.topbar .branch-name', { hasText: name }).waitFor();
   await page.locator(`[data-branch="${name}"] .badge`, { hasText: 'current' }).waitFor();
@@ -119,8 +127,7 @@ export const refsJourneys = {
     await refs.menu(page, refs.branch(page, 'feature/x'), 'Set tracked branch…');
     assert.equal(await page.locator('#prompt-field').inputValue(), 'origin/feature/x');
     await answerPrompt(page, 'origin/main');
-    await page.locator('[data-branch="feature/x"] .track').or(page.locator('[data-branch="feature/x"] .badge')).waitFor();
-    assert.equal(git(repo, 'rev-parse', '--abbrev-ref', 'feature/x@{u}'), 'origin/main');
+    await until(() => git(repo, 'rev-parse', '--abbrev-ref', 'feature/x@{u}') === 'origin/main');
 
     // Merge one branch into main, then rebase main onto another.
     git(repo, 'branch', 'side', 'main');
