@@ -6,12 +6,19 @@ namespace vm {
 
 namespace {
 
-unsigned time_limit(RunMode mode) { return mode == RunMode::ReadOnly ? 120 : 1200; }
+unsigned time_limit(RunMode mode) {
+    switch (mode) {
+    case RunMode::ReadOnly: return 120;
+    case RunMode::Writing: return 1200;
+    case RunMode::Search: return 30;
+    }
+    return 120;
+}
 
 ChildCommand git_command(const std::string& repo, const Argv& args, RunMode mode) {
     ChildCommand c{"git", args, repo, {}, std::nullopt};
     c.env = {{"GIT_TERMINAL_PROMPT", "0"}, {"LC_ALL", "C"}, {"GIT_EDITOR", "true"}, {"GIT_SEQUENCE_EDITOR", "true"}};
-    if (mode == RunMode::ReadOnly) c.env.emplace_back("GIT_OPTIONAL_LOCKS", "0");
+    if (mode != RunMode::Writing) c.env.emplace_back("GIT_OPTIONAL_LOCKS", "0");
     if (const auto& path = user_path()) c.env.emplace_back("PATH", *path);
     return c;
 }

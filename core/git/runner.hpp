@@ -18,7 +18,9 @@ struct GitOutput {
     int code = 0;     // exit status, -1 when ended by a signal
 };
 
-enum class RunMode { ReadOnly, Writing }; // ReadOnly: GIT_OPTIONAL_LOCKS=0 and 120 s; Writing: 1200 s
+// ReadOnly: GIT_OPTIONAL_LOCKS=0 and 120 s; Writing: 1200 s; Search: read-only, 30 s, for a search the
+// user waits on, which must not hold a worker for minutes over a huge history.
+enum class RunMode { ReadOnly, Writing, Search };
 
 using Argv = std::vector<std::string>;
 

@@ -7,8 +7,9 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { journeys } from './journeys.mjs';
 import { changeJourneys } from './changes.mjs';
+import { historyJourneys } from './history.mjs';
 
-Object.assign(journeys, changeJourneys);
+Object.assign(journeys, changeJourneys, historyJourneys);
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '../..');

@@ -16,8 +16,8 @@ describe('api', () => {
     fake.reset();
     const methods = Object.entries(api) as [string, (...a: unknown[]) => Promise<unknown>][];
     for (const [, fn] of methods) await fn('/r', 'x', 'y', 'z').catch(() => {});
-    expect(methods).toHaveLength(78);
-    expect(new Set(fake.calls.map((c) => c.cmd)).size).toBe(78);
+    expect(methods).toHaveLength(79);
+    expect(new Set(fake.calls.map((c) => c.cmd)).size).toBe(79);
   });
 
   it.each([
@@ -28,6 +28,8 @@ describe('api', () => {
     ['push without remote', () => api.push('/r', false), 'push', { repoPath: '/r', setUpstream: false }],
     ['stashPush without message', () => api.stashPush('/r'), 'stash_push', { repoPath: '/r' }],
     ['createTag at', () => api.createTag('/r', 'v1', 'abc'), 'create_tag', { repoPath: '/r', name: 'v1', at: 'abc' }],
+    ['getLog first page', () => api.getLog('/r', 1000, false), 'get_log', { repoPath: '/r', limit: 1000, allBranches: false }],
+    ['getLog next page', () => api.getLog('/r', 1000, true, 2000), 'get_log', { repoPath: '/r', limit: 1000, allBranches: true, skip: 2000 }],
     ['grepRepo', () => api.grepRepo('/r', 'q', true, false, true), 'grep_repo', { repoPath: '/r', query: 'q', caseSensitive: true, regex: false, wholeWord: true }],
   ])('%s sends the right command and keys', async (_n, call, cmd, args) => {
     fake.reset();
