@@ -28,15 +28,14 @@ async function openGraph(page, url, repo, firstSubject) {
   await row(page, firstSubject).first().waitFor();
 }
 
-/** Answers the next confirmation, returning its text. */
-function answerNext(page, accept = true) {
-  return new Promise((resolve) =>
-    page.once('dialog', async (d) => {
-      const text = d.message();
-      await (accept ? d.accept() : d.dismiss());
-      resolve(text);
-    }),
-  );
+/** Answers the in-app confirmation now open with OK, returning its text. */
+async function confirm(page) {
+  const dialog = page.getByRole('alertdialog');
+  await dialog.waitFor();
+  const text = (await dialog.locator('p').allTextContents()).join('\n\n');
+  await dialog.getByRole('button', { name: 'OK' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  return text;
 }
 
 async function rowMenu(page, subject, label) {
@@ -110,23 +109,20 @@ export const historyJourneys = {
     await page.locator('.toast').filter({ hasText: /Pickable change|Cherry-picked/ }).waitFor();
     assert.equal(subjects(git, repo)[0], 'Pickable change');
 
-    const revertAsked = answerNext(page);
     await rowMenu(page, 'Second', 'Revert commit');
-    assert.match(await revertAsked, /^Revert [0-9a-f]{7}\? This creates a new commit undoing its changes\.$/);
+    assert.match(await confirm(page), /^Revert [0-9a-f]{7}\? This creates a new commit undoing its changes\.$/);
     await row(page, 'Revert "Second"').waitFor();
     assert.equal(subjects(git, repo)[0], 'Revert "Second"');
 
-    const dropAsked = answerNext(page);
     await rowMenu(page, 'Local only', 'Drop commit');
-    const question = await dropAsked;
+    const question = await confirm(page);
     assert.ok(question.startsWith('Drop this commit?') && !question.includes('already pushed'), question);
     await page.locator('.toast', { hasText: /^Dropped / }).waitFor();
     assert.ok(!subjects(git, repo).includes('Local only'));
 
     write(repo, 'second.txt', 'edited\n');
-    const resetAsked = answerNext(page);
     await rowMenu(page, 'Second', 'Reset main here — hard');
-    assert.match(await resetAsked, /^Hard reset to [0-9a-f]{7}\? This DISCARDS all uncommitted changes/);
+    assert.match(await confirm(page), /^Hard reset to [0-9a-f]{7}\? This DISCARDS all uncommitted changes/);
     await row(page, 'Second').locator('[data-ref="main"]').waitFor();
     assert.equal(subjects(git, repo)[0], 'Second');
     assert.equal(git(repo, 'status', '--porcelain'), '');
