@@ -8,7 +8,6 @@ import { askConfirm } from '../../ui/ask';
 import { toggleRight, layout } from '../../state/layout.svelte';
 import { beginLoad, loadCommitFiles, refresh } from '../../state/refresh';
 import { notify, run, uiPrompt } from '../../state/runners.svelte';
-import { copyText } from '../../state/shell';
 import type { Commit } from '../../platform/types';
 import { checkoutQuestion, dropQuestion, resetQuestion, revertQuestion, short7, type ResetMode } from './questions';
 
