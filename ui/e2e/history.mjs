@@ -117,7 +117,7 @@ export const historyJourneys = {
     await rowMenu(page, 'Local only', 'Drop commit');
     const question = await confirm(page);
     assert.ok(question.startsWith('Drop this commit?') && !question.includes('already pushed'), question);
-    await page.locator('.toast', { hasText: /^Dropped / }).waitFor();
+    await row(page, 'Local only').waitFor({ state: 'detached' });
     assert.ok(!subjects(git, repo).includes('Local only'));
 
     write(repo, 'second.txt', 'edited\n');
