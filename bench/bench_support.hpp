@@ -43,6 +43,14 @@ inline double ms(const std::function<void()>& f) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The 1, 5 and 15 minute load averages, printed beside figures taken on a shared machine.
+inline std::string load_average() {
+    std::ifstream f("/proc/loadavg");
+    std::string one, five, fifteen;
+    f >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
 inline double median(std::vector<double> v) {
     std::ranges::sort(v);
     return v[v.size() / 2];

@@ -116,6 +116,7 @@ struct Case {
     std::string command;
     Json args;
     std::vector<Argv> wrapped;
+    std::string label; // the command's name when empty
 };
 
 } // namespace
@@ -130,6 +131,18 @@ int main(int argc, char** argv) {
     const std::vector<Case> cases = {
         {"get_log", Json{{"repoPath", repo}, {"limit", 1000u}, {"allBranches", true}},
          {{"--no-optional-locks", "log", "--all", "--date-order", "--max-count=1000", "--decorate=full", log_format, "--"}}},
+        {"get_log", Json{{"repoPath", repo}, {"limit", 1000u}, {"allBranches", true}, {"skip", 40000u}},
+         {{"--no-optional-locks", "log", "--all", "--date-order", "--max-count=1000", "--skip=40000", "--decorate=full",
+           log_format, "--"}},
+         "get_log skip=40000"},
+        {"search_commits", Json{{"repoPath", repo}, {"query", "side work 49"}, {"field", "message"}, {"allBranches", true}},
+         {{"--no-optional-locks", "log", "--all", "--date-order", "--max-count=500", "--regexp-ignore-case",
+           "--fixed-strings", "--grep=side work 49", "--decorate=full", log_format, "--"}},
+         "search message"},
+        {"search_commits", Json{{"repoPath", repo}, {"query", "side/s7.txt"}, {"field", "path"}, {"allBranches", true}},
+         {{"--no-optional-locks", "--literal-pathspecs", "log", "--all", "--date-order", "--max-count=500",
+           "--decorate=full", log_format, "--", "side/s7.txt"}},
+         "search path"},
         {"list_branches", at_repo,
          {{"for-each-ref",
            "--format=%(refname)%09%(refname:short)%09%(objectname:short)%09%(upstream:short)%09%(upstream:track)%09%("
@@ -145,6 +158,7 @@ int main(int argc, char** argv) {
     };
 
     std::printf("%-20s %8s %12s %10s %7s\n", "command", "entries", "table (ms)", "git (ms)", "ratio");
+    std::printf("(load average at start: %s)\n", bench::load_average().c_str());
     for (const auto& c : cases) {
         if (!table.find(c.command)) {
             std::printf("%-20s not registered\n", c.command.c_str());
@@ -164,7 +178,8 @@ int main(int argc, char** argv) {
             }));
         }
         const double t = median(through_table), g = median(raw);
-        std::printf("%-20s %8zu %12.1f %10.1f %7.3f\n", c.command.c_str(), entries, t, g, t / g);
+        const std::string& name = c.label.empty() ? c.command : c.label;
+        std::printf("%-20s %8zu %12.1f %10.1f %7.3f\n", name.c_str(), entries, t, g, t / g);
     }
     return 0;
 }

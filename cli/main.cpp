@@ -20,6 +20,7 @@ const char* kind_name(ParamKind k) {
     case ParamKind::Count: return "count";
     case ParamKind::Number: return "number";
     case ParamKind::OptionalText: return "optional text";
+    case ParamKind::OptionalCount: return "optional count";
     }
     return "text";
 }

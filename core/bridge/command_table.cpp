@@ -21,7 +21,8 @@ std::string describe(const Json& v) {
 
 std::string_view expected_of(ParamKind kind) {
     switch (kind) {
-    case ParamKind::Count: return "u32";
+    case ParamKind::Count:
+    case ParamKind::OptionalCount: return "u32";
     case ParamKind::Number: return "i64";
     case ParamKind::Boolean: return "a boolean";
     case ParamKind::Text:
@@ -46,6 +47,12 @@ std::expected<Args::Value, std::string> decode_value(const Json& v, ParamKind ki
     case ParamKind::Boolean:
         if (v.is_boolean()) return v.get<bool>();
         break;
+    case ParamKind::OptionalCount: {
+        if (v.is_null()) return std::optional<std::uint32_t>();
+        auto n = decode_value(v, ParamKind::Count);
+        if (!n) return std::unexpected(n.error());
+        return std::optional<std::uint32_t>(std::get<std::uint32_t>(*n));
+    }
     case ParamKind::Count:
         // Values built in code may hold a non-negative count as a signed integer.
         if (v.is_number_integer()) {
@@ -77,6 +84,8 @@ std::expected<Args, std::string> decode(const Command& c, const Json& args) {
             v = decode_value(*it, p.kind);
         else if (p.kind == ParamKind::OptionalText)
             v = std::optional<std::string>();
+        else if (p.kind == ParamKind::OptionalCount)
+            v = std::optional<std::uint32_t>();
         else
             v = std::unexpected("command " + c.name + " missing required key " + p.key);
         if (!v) return std::unexpected("invalid args `" + p.key + "` for command `" + c.name + "`: " + v.error());
@@ -95,6 +104,9 @@ std::uint32_t Args::count(const std::string& key) const { return std::get<std::u
 std::int64_t Args::number(const std::string& key) const { return std::get<std::int64_t>(values_.at(key)); }
 const std::optional<std::string>& Args::optional_text(const std::string& key) const {
     return std::get<std::optional<std::string>>(values_.at(key));
+}
+std::optional<std::uint32_t> Args::optional_count(const std::string& key) const {
+    return std::get<std::optional<std::uint32_t>>(values_.at(key));
 }
 
 void CommandTable::add(std::string name, std::vector<Param> params, PoolHandler handler) {

@@ -15,7 +15,7 @@
 
 namespace vm {
 
-enum class ParamKind { Text, Boolean, Count, Number, OptionalText };
+enum class ParamKind { Text, Boolean, Count, Number, OptionalText, OptionalCount };
 
 struct Param {
     std::string key;
@@ -25,12 +25,14 @@ struct Param {
 // Arguments decoded by kind, read by key.
 class Args {
 public:
-    using Value = std::variant<std::string, bool, std::uint32_t, std::int64_t, std::optional<std::string>>;
+    using Value = std::variant<std::string, bool, std::uint32_t, std::int64_t, std::optional<std::string>,
+                               std::optional<std::uint32_t>>;
     const std::string& text(const std::string& key) const;
     bool boolean(const std::string& key) const;
     std::uint32_t count(const std::string& key) const;
     std::int64_t number(const std::string& key) const;
     const std::optional<std::string>& optional_text(const std::string& key) const;
+    std::optional<std::uint32_t> optional_count(const std::string& key) const;
     void set(std::string key, Value v) { values_[std::move(key)] = std::move(v); }
 
 private:

@@ -25,7 +25,7 @@ const std::set<std::string, std::less<>> kSharedReads = {
     "get_status",   "get_diff",     "get_file_versions", "compare_refs",     "list_tree",
     "get_file_content", "grep_repo", "head_is_pushed",   "list_branches",    "ahead_behind",
     "operation_state", "get_log",   "file_log",          "unpushed_commits", "commit_files",
-    "commit_file_diff", "list_stashes", "list_tags",
+    "commit_file_diff", "list_stashes", "list_tags", "search_commits",
 };
 
 // Commands that wait on a remote or the hosting service, for up to their long limits.

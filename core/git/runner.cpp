@@ -13,12 +13,19 @@ bool is_directory(const std::string& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
-unsigned time_limit(RunMode mode) { return mode == RunMode::ReadOnly ? 120 : 1200; }
+unsigned time_limit(RunMode mode) {
+    switch (mode) {
+    case RunMode::ReadOnly: return 120;
+    case RunMode::Writing: return 1200;
+    case RunMode::Search: return 30;
+    }
+    return 120;
+}
 
 ChildCommand git_command(const std::string& repo, const Argv& args, RunMode mode) {
     ChildCommand c{"git", git_argv(args, mode), repo, {}, std::nullopt};
     c.env = {{"GIT_TERMINAL_PROMPT", "0"}, {"LC_ALL", "C"}, {"GIT_EDITOR", "true"}, {"GIT_SEQUENCE_EDITOR", "true"}};
-    if (mode == RunMode::ReadOnly) c.env.emplace_back("GIT_OPTIONAL_LOCKS", "0");
+    if (mode != RunMode::Writing) c.env.emplace_back("GIT_OPTIONAL_LOCKS", "0");
     if (const auto& path = user_path()) c.env.emplace_back("PATH", *path);
     return c;
 }
@@ -34,7 +41,7 @@ ChildCommand gh_command(const std::string& cwd, const Argv& args) {
 } // namespace
 
 Argv git_argv(const Argv& args, RunMode mode) {
-    if (mode != RunMode::ReadOnly) return args;
+    if (mode == RunMode::Writing) return args;
     // Reads take none of git's optional locks, so the interface's background refreshes never hold up
     // a writing run; paths are printed as raw bytes, which is what every parser reads.
     Argv full{"-c", "core.quotepath=false", "--no-optional-locks"};

@@ -19,8 +19,9 @@ struct GitOutput {
     int code = 0;     // exit status, -1 when ended by a signal
 };
 
-// ReadOnly: no optional locks, raw paths, 120 s; Writing: 1200 s.
-enum class RunMode { ReadOnly, Writing };
+// ReadOnly: no optional locks, raw paths, 120 s; Writing: 1200 s; Search: read-only with 30 s, for a
+// search the user waits on, which must not hold a worker for minutes over a huge history.
+enum class RunMode { ReadOnly, Writing, Search };
 
 using Argv = std::vector<std::string>;
 

@@ -123,18 +123,29 @@ std::vector<CommitFile> parse_commit_files(std::string_view out) {
     return files;
 }
 
-Result<std::vector<Commit>> get_log(Runner& git, const std::string& repo, std::uint32_t limit, bool all_branches) {
-    // The closing "--" keeps a worktree file named HEAD from making the revision ambiguous.
-    Argv args{"log", all_branches ? "--all" : "HEAD", "--date-order",
-              "--max-count=" + std::to_string(limit), kFullDecorations, kLogFormat, "--"};
-    auto out = git.git_stdout(repo, args, RunMode::ReadOnly);
+const Argv& log_record_args() {
+    static const Argv args{kFullDecorations, kLogFormat};
+    return args;
+}
+
+Result<std::vector<Commit>> run_log(Runner& git, const std::string& repo, const Argv& args, RunMode mode, bool from_head) {
+    auto out = git.git_stdout(repo, args, mode);
     if (out) return parse_log(*out);
-    if (all_branches || out.error().kind == ErrorKind::NotARepo) return fail(out.error());
-    // A repository without commits has no HEAD to start from: its log is empty, not an error.
-    auto head = git.run_git(repo, {"rev-parse", "--verify", "--quiet", "HEAD"},
-                            RunMode::ReadOnly);
+    if (!from_head || out.error().kind == ErrorKind::NotARepo) return fail(out.error());
+    auto head = git.run_git(repo, {"rev-parse", "--verify", "--quiet", "HEAD"}, RunMode::ReadOnly);
     if (head && head->code == 1) return std::vector<Commit>{};
     return fail(out.error());
+}
+
+Result<std::vector<Commit>> get_log(Runner& git, const std::string& repo, std::uint32_t limit, bool all_branches,
+                                    std::uint32_t skip) {
+    Argv args{"log", all_branches ? "--all" : "HEAD", "--date-order",
+              "--max-count=" + std::to_string(limit)};
+    if (skip > 0) args.push_back("--skip=" + std::to_string(skip));
+    args.insert(args.end(), log_record_args().begin(), log_record_args().end());
+    // The closing "--" keeps a worktree file named HEAD from making the revision ambiguous.
+    args.push_back("--");
+    return run_log(git, repo, args, RunMode::ReadOnly, !all_branches);
 }
 
 Result<std::vector<Commit>> file_log(Runner& git, const std::string& repo, const std::string& path, std::uint32_t limit) {

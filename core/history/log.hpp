@@ -42,7 +42,16 @@ std::vector<Commit> parse_log(std::string_view out);
 std::vector<RefLabel> parse_decorations(std::string_view decorations);
 std::vector<CommitFile> parse_commit_files(std::string_view out);
 
-Result<std::vector<Commit>> get_log(Runner& git, const std::string& repo, std::uint32_t limit, bool all_branches);
+// The arguments that make `git log` print the records parse_log reads.
+const Argv& log_record_args();
+
+// Runs a log whose arguments name HEAD as its start when from_head; a repository without commits has
+// no HEAD to start from, and its log is empty rather than an error.
+Result<std::vector<Commit>> run_log(Runner& git, const std::string& repo, const Argv& args, RunMode mode, bool from_head);
+
+// `skip` leaves out that many of the newest commits first, so the log can be read a page at a time.
+Result<std::vector<Commit>> get_log(Runner& git, const std::string& repo, std::uint32_t limit, bool all_branches,
+                                    std::uint32_t skip = 0);
 Result<std::vector<Commit>> file_log(Runner& git, const std::string& repo, const std::string& path, std::uint32_t limit);
 Result<std::vector<std::string>> unpushed_commits(Runner& git, const std::string& repo);
 Result<std::vector<CommitFile>> commit_files(Runner& git, const std::string& repo, const std::string& hash);

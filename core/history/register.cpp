@@ -4,6 +4,7 @@
 #include "core/history/ops.hpp"
 #include "core/history/opstate.hpp"
 #include "core/history/remote.hpp"
+#include "core/history/search.hpp"
 #include "core/history/stash.hpp"
 #include "core/history/tag.hpp"
 
@@ -51,11 +52,17 @@ void register_history_commands(CommandTable& t) {
     });
     t.add("set_upstream", {kRepo, text("branch"), text("upstream")},
           [](Runner& g, A a) { return to_answer(set_upstream(g, a.text("repoPath"), a.text("branch"), a.text("upstream"))); });
-    t.add("get_log", {kRepo, {"limit", ParamKind::Count}, {"allBranches", ParamKind::Boolean}}, [](Runner& g, A a) {
-        return to_answer(get_log(g, a.text("repoPath"), a.count("limit"), a.boolean("allBranches")));
-    });
+    t.add("get_log",
+          {kRepo, {"limit", ParamKind::Count}, {"allBranches", ParamKind::Boolean}, {"skip", ParamKind::OptionalCount}},
+          [](Runner& g, A a) {
+              return to_answer(get_log(g, a.text("repoPath"), a.count("limit"), a.boolean("allBranches"),
+                                       a.optional_count("skip").value_or(0)));
+          });
     t.add("file_log", {kRepo, text("path"), {"limit", ParamKind::Count}},
           [](Runner& g, A a) { return to_answer(file_log(g, a.text("repoPath"), a.text("path"), a.count("limit"))); });
+    t.add("search_commits", {kRepo, text("query"), text("field"), {"allBranches", ParamKind::Boolean}}, [](Runner& g, A a) {
+        return to_answer(search_commits(g, a.text("repoPath"), a.text("query"), a.text("field"), a.boolean("allBranches")));
+    });
     t.add("unpushed_commits", {kRepo}, [](Runner& g, A a) { return to_answer(unpushed_commits(g, a.text("repoPath"))); });
     t.add("commit_files", {kRepo, text("hash")},
           [](Runner& g, A a) { return to_answer(commit_files(g, a.text("repoPath"), a.text("hash"))); });

@@ -8,6 +8,7 @@
 #include "core/history/ops.hpp"
 #include "core/history/opstate.hpp"
 #include "core/history/remote.hpp"
+#include "core/history/search.hpp"
 #include "core/history/stash.hpp"
 #include "core/history/tag.hpp"
 #include "tests/support/fake_runner.hpp"
@@ -18,6 +19,7 @@ namespace {
 using test::FakeRunner;
 constexpr auto R = RunMode::ReadOnly;
 constexpr auto W = RunMode::Writing;
+constexpr auto S = RunMode::Search;
 const std::string repo = "/repo";
 const std::string kLogFormat = "--pretty=format:%H\x1f%h\x1f%P\x1f%an\x1f%ae\x1f%at\x1f%D\x1f%s\x1f%b\x1e";
 const char* const kMismatch =
@@ -49,6 +51,24 @@ const std::vector<Row>& rows() {
          {exit_with(128, "fatal: ambiguous argument 'HEAD': unknown revision"), exit_with(1)},
          {{{"log", "HEAD", "--date-order", "--max-count=5", "--decorate=full", kLogFormat, "--"}, R},
           {{"rev-parse", "--verify", "--quiet", "HEAD"}, R}}},
+        {"get_log page", [](Runner& g) { (void)get_log(g, repo, 1000, true, 3000); }, {},
+         {{{"log", "--all", "--date-order", "--max-count=1000", "--skip=3000", "--decorate=full", kLogFormat, "--"}, R}}},
+        {"search message", [](Runner& g) { (void)search_commits(g, repo, " --all fix.* ", "message", false); }, {},
+         {{{"log", "HEAD", "--date-order", "--max-count=500", "--regexp-ignore-case", "--fixed-strings",
+            "--grep=--all fix.*", "--decorate=full", kLogFormat, "--"}, S}}},
+        {"search author", [](Runner& g) { (void)search_commits(g, repo, "-Ada", "author", true); }, {},
+         {{{"log", "--all", "--date-order", "--max-count=500", "--regexp-ignore-case", "--fixed-strings",
+            "--author=-Ada", "--decorate=full", kLogFormat, "--"}, S}}},
+        {"search path", [](Runner& g) { (void)search_commits(g, repo, "-p/*.c", "path", true); }, {},
+         {{{"--literal-pathspecs", "log", "--all", "--date-order", "--max-count=500", "--decorate=full",
+            kLogFormat, "--", "-p/*.c"}, S}}},
+        {"search hash", [](Runner& g) { (void)search_commits(g, repo, "aBc123", "hash", true); }, {},
+         {{{"log", "--no-walk", "--decorate=full", kLogFormat, "aBc123^{commit}", "--"}, S}}},
+        {"search hash not hexadecimal", [](Runner& g) { (void)search_commits(g, repo, "--all", "hash", true); }, {}, {}},
+        {"search hash too short", [](Runner& g) { (void)search_commits(g, repo, "abc", "hash", true); }, {}, {}},
+        {"search path escaping", [](Runner& g) { (void)search_commits(g, repo, "../x", "path", true); }, {}, {}},
+        {"search blank", [](Runner& g) { (void)search_commits(g, repo, "  ", "message", true); }, {}, {}},
+        {"search unknown field", [](Runner& g) { (void)search_commits(g, repo, "x", "--grep", true); }, {}, {}},
         {"file_log", [](Runner& g) { (void)file_log(g, repo, "-p dir/a.txt", 200); }, {},
          {{{"log", "--follow", "--max-count=200", "--decorate=full", kLogFormat, "--", "-p dir/a.txt"}, R}}},
         {"file_log rejected path", [](Runner& g) { (void)file_log(g, repo, "../x", 200); }, {}, {}},
@@ -206,6 +226,7 @@ TEST(HistoryArgv, RefusalsBeforeGit) {
               "Could not parse git output: a branch name is required to set upstream");
     EXPECT_EQ(message(cherry_pick(git, repo, "--quit")),
               "Could not parse git output: a revision must not begin with \"-\": --quit");
+    EXPECT_EQ(message(search_commits(git, repo, "x", "--grep", true)), "Could not parse git output: unknown search field: --grep");
     EXPECT_TRUE(git.calls.empty());
     git.reply("root\n");
     EXPECT_EQ(message(drop_commit(git, repo, "root")),

@@ -10,6 +10,7 @@
 #include "core/history/ops.hpp"
 #include "core/history/opstate.hpp"
 #include "core/history/remote.hpp"
+#include "core/history/search.hpp"
 #include "core/history/stash.hpp"
 #include "core/history/tag.hpp"
 #include "tests/support/temp_repo.hpp"
@@ -159,6 +160,60 @@ TEST_F(HistoryRepo, RepositoryWithoutCommits) {
 
     TempDir outside;
     EXPECT_EQ(error_kind(get_log(git, outside.str(), 10, false)), ErrorKind::NotARepo);
+}
+
+TEST_F(HistoryRepo, LogPagesAndCommitSearch) {
+    TempRepo w;
+    w.commit_file("a.txt", "1\n", "Root commit");
+    w.git({"switch", "-q", "-c", "side"});
+    auto side = w.commit_file("side.txt", "s\n", "Side work");
+    w.git({"switch", "-q", "main"});
+    w.git({"-c", "user.name=Ada Lovelace", "-c", "user.email=ada@example.org", "mv", "a.txt", "a2.txt"});
+    w.write("docs/guide.md", "g\n");
+    w.git({"add", "."});
+    w.git({"-c", "user.name=Ada Lovelace", "-c", "user.email=ada@example.org", "commit", "-q", "--author",
+           "Ada Lovelace <ada@example.org>", "-m", "Write the guide\n\nMentions the Zebra format --all."});
+    auto guide = rev(w);
+    w.commit_file("b.txt", "b\n", "Add b");
+    w.commit_file("c.txt", "c\n", "Add c");
+
+    // Pages read with skip join up to the log read at once.
+    auto whole = get_log(git, w.str(), 100, true);
+    ASSERT_TRUE(whole) << error_message(whole);
+    ASSERT_EQ(whole->size(), 5u);
+    std::vector<std::string> paged;
+    for (std::uint32_t skip = 0; skip < 6; skip += 2) {
+        auto page = get_log(git, w.str(), 2, true, skip);
+        ASSERT_TRUE(page) << error_message(page);
+        for (const auto& c : *page) paged.push_back(c.hash);
+    }
+    std::vector<std::string> expected;
+    for (const auto& c : *whole) expected.push_back(c.hash);
+    EXPECT_EQ(paged, expected);
+
+    auto hashes = [&](const std::string& query, const std::string& field, bool all) {
+        auto found = search_commits(git, w.str(), query, field, all);
+        EXPECT_TRUE(found) << error_message(found);
+        std::vector<std::string> out;
+        if (found)
+            for (const auto& c : *found) out.push_back(c.hash);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(hashes("zebra", "message", false), V{guide});             // in the body, any case
+    EXPECT_EQ(hashes("--all", "message", false), V{guide});             // an option-like text is only text
+    EXPECT_EQ(hashes("the [guide", "message", false), V{});             // not a pattern, so no error either
+    EXPECT_EQ(hashes("ADA@example", "author", false), V{guide});
+    EXPECT_EQ(hashes("docs", "path", false), V{guide});                 // a folder the commit touched
+    EXPECT_EQ(hashes("a.txt", "path", false).size(), 2u);               // the root and the rename
+    EXPECT_EQ(hashes("side.txt", "path", false), V{});                  // not in HEAD's history
+    EXPECT_EQ(hashes("side.txt", "path", true), V{side});
+    EXPECT_EQ(hashes(guide.substr(0, 10), "hash", false), V{guide});
+    EXPECT_EQ(hashes("0000000", "hash", false), V{});
+    EXPECT_EQ(hashes("-q", "hash", false), V{});
+
+    TempRepo fresh;
+    EXPECT_EQ(search_commits(git, fresh.str(), "x", "message", false).value().size(), 0u);
 }
 
 TEST_F(HistoryRepo, BranchesListSwitchRenameDelete) {

@@ -25,8 +25,9 @@ TEST(HistoryRegistration, NamesKeysAndKindsOfTheCommandTable) {
         {"push_branch", {{"repoPath", K::Text}, {"remote", K::Text}, {"branch", K::Text}}},
         {"update_branch", {{"repoPath", K::Text}, {"remote", K::Text}, {"branch", K::Text}}},
         {"set_upstream", {{"repoPath", K::Text}, {"branch", K::Text}, {"upstream", K::Text}}},
-        {"get_log", {{"repoPath", K::Text}, {"limit", K::Count}, {"allBranches", K::Boolean}}},
+        {"get_log", {{"repoPath", K::Text}, {"limit", K::Count}, {"allBranches", K::Boolean}, {"skip", K::OptionalCount}}},
         {"file_log", {{"repoPath", K::Text}, {"path", K::Text}, {"limit", K::Count}}},
+        {"search_commits", {{"repoPath", K::Text}, {"query", K::Text}, {"field", K::Text}, {"allBranches", K::Boolean}}},
         {"unpushed_commits", {{"repoPath", K::Text}}},
         {"commit_files", {{"repoPath", K::Text}, {"hash", K::Text}}},
         {"list_stashes", {{"repoPath", K::Text}}},
@@ -73,6 +74,13 @@ TEST(HistoryRegistration, AnswersThroughTheTable) {
     EXPECT_EQ(log.value, Json::parse(R"([{"hash": "h", "short": "s", "parents": [], "author_name": "a",
         "author_email": "e", "author_time": 1, "subject": "sub", "body": "",
         "refs": [{"name": "main", "kind": "head"}]}])"));
+
+    // An optional count may be given, absent or null.
+    git.reply("");
+    ASSERT_TRUE(t.invoke("get_log", Json::parse(R"({"repoPath": "/r", "limit": 1, "allBranches": true, "skip": 7})"), git).ok);
+    EXPECT_EQ(git.calls.back().args.at(5), "--skip=7");
+    EXPECT_TRUE(t.invoke("get_log", Json::parse(R"({"repoPath": "/r", "limit": 1, "allBranches": true, "skip": null})"), git).ok);
+    EXPECT_FALSE(t.invoke("get_log", Json::parse(R"({"repoPath": "/r", "limit": 1, "allBranches": true, "skip": -1})"), git).ok);
 
     // Optional texts may be absent or null; a refusal answers the error object.
     for (const Json& args : {Json{{"repoPath", "/r"}, {"setUpstream", true}},

@@ -13,6 +13,7 @@ constexpr auto B = ParamKind::Boolean;
 constexpr auto C = ParamKind::Count;
 constexpr auto N = ParamKind::Number;
 constexpr auto O = ParamKind::OptionalText;
+constexpr auto OC = ParamKind::OptionalCount;
 
 struct Expected {
     std::string name;
@@ -68,7 +69,8 @@ const std::vector<Expected> kCommands = {
     {"push_branch", repo({{"remote", T}, {"branch", T}})},
     {"update_branch", repo({{"remote", T}, {"branch", T}})},
     {"set_upstream", repo({{"branch", T}, {"upstream", T}})},
-    {"get_log", repo({{"limit", C}, {"allBranches", B}})},
+    {"get_log", repo({{"limit", C}, {"allBranches", B}, {"skip", OC}})},
+    {"search_commits", repo({{"query", T}, {"field", T}, {"allBranches", B}})},
     {"file_log", repo({{"path", T}, {"limit", C}})},
     {"unpushed_commits", repo()},
     {"commit_files", repo({{"hash", T}})},
@@ -108,7 +110,7 @@ const std::vector<Expected> kCommands = {
 };
 
 std::string describe(const std::vector<Param>& params) {
-    static const char* kinds[] = {"text", "boolean", "count", "number", "optional text"};
+    static const char* kinds[] = {"text", "boolean", "count", "number", "optional text", "optional count"};
     std::ostringstream s;
     for (const auto& p : params) s << p.key << ":" << kinds[static_cast<int>(p.kind)] << " ";
     return s.str();

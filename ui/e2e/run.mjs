@@ -10,8 +10,9 @@ import { changeJourneys } from './changes.mjs';
 import { explorerJourneys } from './explorer.mjs';
 import { searchJourneys } from './search.mjs';
 import { refsJourneys } from './refs.mjs';
+import { historyJourneys } from './history.mjs';
 
-Object.assign(journeys, changeJourneys, explorerJourneys, searchJourneys, refsJourneys);
+Object.assign(journeys, changeJourneys, explorerJourneys, searchJourneys, refsJourneys, historyJourneys);
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '../..');

@@ -110,8 +110,10 @@ export const api = {
     invoke<string>('update_branch', { repoPath, remote, branch }),
   setUpstream: (repoPath: P, branch: string, upstream: string) =>
     invoke<null>('set_upstream', { repoPath, branch, upstream }),
-  getLog: (repoPath: P, limit: number, allBranches: boolean) =>
-    invoke<Commit[]>('get_log', { repoPath, limit, allBranches }),
+  getLog: (repoPath: P, limit: number, allBranches: boolean, skip?: number) =>
+    invoke<Commit[]>('get_log', skip ? { repoPath, limit, allBranches, skip } : { repoPath, limit, allBranches }),
+  searchCommits: (repoPath: P, query: string, field: string, allBranches: boolean) =>
+    invoke<Commit[]>('search_commits', { repoPath, query, field, allBranches }),
   fileLog: (repoPath: P, path: string, limit: number) =>
     invoke<Commit[]>('file_log', { repoPath, path, limit }),
   unpushedCommits: (repoPath: P) => invoke<string[]>('unpushed_commits', { repoPath }),

@@ -1,7 +1,7 @@
 // Extension points: what the shared actions and the frame ask of areas whose code they do not import
 // (the changes panel, the editor, the pull-request workspace). The frame registers each area's answers
 // at start-up; every default keeps the window working without that area.
-import type { GitError } from '../platform/types';
+import type { Commit, GitError } from '../platform/types';
 
 function defaults() {
   return {
@@ -25,6 +25,8 @@ function defaults() {
     switchBranch: null as null | ((name: string) => Promise<void>),
     /** Shows the history of one file (the history views fill it in). */
     showFileHistory: null as null | ((path: string) => void),
+    /** A commit of the log's older pages, which the history views read beyond the refresh's first page. */
+    olderCommit: (_hash: string): Commit | undefined => undefined,
   };
 }
 

@@ -104,7 +104,7 @@ export function sectionOf(path: string, status: StatusResult | null): Section | 
 function keepSelectedCommit(): void {
   if (nav.panel !== 'commit' || !nav.selectedCommit) return;
   const hash = nav.selectedCommit.hash;
-  const fresh = snapshot.commits.find((c) => c.hash === hash);
+  const fresh = snapshot.commits.find((c) => c.hash === hash) ?? extensions.olderCommit(hash);
   if (fresh) {
     nav.selectedCommit = fresh;
     void loadCommitFiles(hash);

@@ -45,19 +45,6 @@ export async function createBranch(name: string): Promise<void> {
   if (p) await thenRefresh(run(() => api.createBranch(p, name)));
 }
 
-export async function createBranchAt(start: string): Promise<void> {
-  const p = repoPath();
-  if (!p) return;
-  const answer = await uiPrompt({
-    title: 'Create branch',
-    label: `New branch from ${start} (checks it out)`,
-    placeholder: 'feature/my-branch',
-    confirmLabel: 'Create & switch',
-  });
-  const name = answer?.trim();
-  if (name) await thenRefresh(run(() => api.createBranchAt(p, name, start)));
-}
-
 export async function renameBranch(oldName: string): Promise<void> {
   const p = repoPath();
   if (!p) return;
@@ -83,18 +70,6 @@ export async function setBranchUpstream(branch: string, upstream: string | null)
   });
   const up = answer?.trim();
   if (up) await thenRefresh(run(() => api.setUpstream(p, branch, up)));
-}
-
-export async function compareWithCurrent(target: string): Promise<void> {
-  const p = repoPath();
-  if (!p) return;
-  const base = snapshot.status?.branch ?? 'HEAD';
-  if (base === target) return notify('info', "That's the current branch.");
-  const files = await run(() => api.compareRefs(p, base, target));
-  if (!files) return;
-  nav.compare = { base, target, files };
-  nav.view = 'code';
-  nav.centerView = 'compare';
 }
 
 export async function fetchNow(): Promise<void> {

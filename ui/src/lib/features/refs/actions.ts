@@ -136,17 +136,3 @@ export async function deleteTag(name: string): Promise<void> {
 export async function askDeleteTag(name: string): Promise<void> {
   if (await ask.confirm(`Delete tag ${name}?`)) await deleteTag(name);
 }
-
-/** A commit hash shows by its first 7 digits, a branch name whole. */
-const resetLabel = (target: string) => (/^[0-9a-f]{7,40}$/i.test(target) ? target.slice(0, 7) : target);
-
-export async function resetTo(target: string, mode: 'soft' | 'mixed' | 'hard'): Promise<void> {
-  const p = repoPath();
-  if (!p) return;
-  const label = resetLabel(target);
-  const question =
-    mode === 'hard'
-      ? `Hard reset to ${label}? This DISCARDS all uncommitted changes and moves the current branch. Cannot be undone.`
-      : `Reset (${mode}) the current branch to ${label}?`;
-  if (await ask.confirm(question)) await thenRefresh(run(() => api.resetTo(p, target, mode)));
-}

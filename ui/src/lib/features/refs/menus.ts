@@ -4,8 +4,6 @@ import { copyText } from '../../state/shell';
 import { snapshot } from '../../state/repo.svelte';
 import {
   checkoutRemote,
-  compareWithCurrent,
-  createBranchAt,
   fetchNow,
   pull,
   push,
@@ -22,10 +20,10 @@ import {
   deleteBranch,
   mergeBranch,
   rebaseOnto,
-  resetTo,
   stashApply,
   updateBranch,
 } from './actions';
+import { compareWithCurrent, createBranchAt, resetTo } from '../history';
 
 const SEP: MenuItem = { separator: true };
 
