@@ -10,6 +10,7 @@
 #include "tests/support/temp_repo.hpp"
 
 using namespace vm;
+using namespace vm::test;
 using namespace std::chrono;
 
 namespace {
