@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
 
+#include "core/git/tempfile.hpp"
 #include "shell/app_info.hpp"
 
 namespace vm::shell {
@@ -116,20 +116,34 @@ bool Store::write_locked() {
     if (file_.empty()) return false;
     std::error_code ec;
     fs::create_directories(file_.parent_path(), ec);
-    fs::path tmp = file_;
-    tmp += ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && write_all(fd, data_.dump(2) + "\n") && ::fsync(fd) == 0;
-    if (fd >= 0) ok = (::close(fd) == 0) && ok;
-    if (ok) ok = std::rename(tmp.c_str(), file_.c_str()) == 0;
+    // A new file of an unpredictable name, never a link planted in the folder.
+    auto tmp = create_new_file(file_.parent_path(), file_.filename().string() + ".tmp-", "", 0600);
+    bool ok = tmp && write_all(tmp->fd, data_.dump(2) + "\n") && ::fsync(tmp->fd) == 0;
+    if (tmp) ok = (::close(tmp->fd) == 0) && ok;
+    if (ok) ok = std::rename(tmp->path.c_str(), file_.c_str()) == 0;
     if (!ok) {
-        std::remove(tmp.c_str());
+        if (tmp) ::unlink(tmp->path.c_str());
         // The values stay in memory and dirty: the next change or the exit tries again.
         warn("cannot save the store file " + file_.string());
         return false;
     }
     dirty_ = false;
     return true;
+}
+
+AllowedSettings allowed_settings(const Store& store) {
+    return [&store](const std::string& repo) {
+        std::vector<std::string> allowed;
+        const auto trust = store.get(std::string(kTrustKey));
+        if (!trust || !trust->is_object()) return allowed;
+        const auto it = trust->find(repo);
+        if (it == trust->end() || !it->is_object() || !it->contains("trusted") || it->at("trusted") != true) return allowed;
+        const auto settings = it->find("settings");
+        if (settings == it->end() || !settings->is_array()) return allowed;
+        for (const auto& s : *settings)
+            if (s.is_string()) allowed.push_back(s.get<std::string>());
+        return allowed;
+    };
 }
 
 void Store::saver_loop() {

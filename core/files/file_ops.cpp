@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <vector>
 
 #include "core/files/support.hpp"
 #include "core/git/guard.hpp"
@@ -59,46 +57,15 @@ Status remove_entry(const fs::path& p) {
     return {};
 }
 
-struct CopyJob {
-    fs::path destination;          // canonical top folder of the copy
-    std::vector<fs::path> open;    // canonical folders being copied, outermost first
-};
-
-Status copy_folder(const fs::path& from, const fs::path& to, CopyJob& job) {
-    std::error_code ec;
-    const fs::path real = fs::canonical(from, ec);
-    if (ec) return fail(system_failure(ec));
-    // A followed link back to a folder being copied, or into the copy, would never end.
-    const bool loops = std::ranges::any_of(job.open, [&](const fs::path& f) { return lies_within(f, real); });
-    if (loops || lies_within(real, job.destination))
-        return fail(GitError::parse("refusing to copy a folder into itself"));
-    if (auto made = make_folders(to); !made) return made;
-
-    job.open.push_back(real);
-    fs::directory_iterator it(from, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const fs::path target = to / it->path().filename();
-        const bool folder = it->is_directory(ec); // follows links
-        if (ec) break;
-        if (folder) {
-            if (auto copied = copy_folder(it->path(), target, job); !copied) return copied;
-        } else if (fs::copy_file(it->path(), target, ec); ec) {
-            break;
-        }
-    }
-    job.open.pop_back();
-    if (ec) return fail(system_failure(ec));
-    return {};
-}
-
 // Copies a file with its content and permission bits, a folder recursively, and a symbolic link as
-// a link.
+// a link: following one would copy what lies outside the worktree into it.
 Status copy_entry(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     const auto st = fs::symlink_status(from, ec);
+    if (ec) return fail(system_failure(ec));
     if (fs::is_symlink(st)) fs::copy_symlink(from, to, ec);
     else if (fs::is_directory(st)) return copy_dir(from, to);
-    else fs::copy_file(from, to, ec);
+    else fs::copy_file(from, to, ec); // refuses anything but a regular file (a FIFO would block)
     if (ec) return fail(system_failure(ec));
     return {};
 }
@@ -137,9 +104,10 @@ bool dir_has_tracked(Runner& git, const std::string& repo, std::string_view rel)
 Status copy_dir(const fs::path& from, const fs::path& to) {
     if (auto made = make_folders(to); !made) return made;
     std::error_code ec;
-    CopyJob job{fs::canonical(to, ec), {}};
+    for (fs::directory_iterator it(from, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (auto copied = copy_entry(it->path(), to / it->path().filename()); !copied) return copied;
     if (ec) return fail(system_failure(ec));
-    return copy_folder(from, to, job);
+    return {};
 }
 
 Status create_file(Runner& git, const std::string& repo, std::string_view rel) {

@@ -31,11 +31,7 @@ Result<RestoreOutcome> restore_path(Runner& git, const std::string& repo, std::s
 bool is_tracked(Runner& git, const std::string& repo, std::string_view rel);
 // The index holds this path or at least one path below it.
 bool dir_has_tracked(Runner& git, const std::string& repo, std::string_view rel);
-// Recursive copy; links inside are followed so the copy holds their content.
+// Recursive copy; links inside are copied as links, never followed.
 Status copy_dir(const std::filesystem::path& from, const std::filesystem::path& to);
-
-// The sibling a save writes first: notes.txt -> notes.txt.vellumora-tmp, Makefile ->
-// Makefile..vellumora-tmp.
-std::filesystem::path save_temp_path(const std::filesystem::path& target);
 
 } // namespace vm

@@ -10,6 +10,7 @@
 #include "core/files/file_ops.hpp"
 #include "core/files/support.hpp"
 #include "core/git/guard.hpp"
+#include "core/git/tempfile.hpp"
 
 namespace vm {
 
@@ -28,27 +29,23 @@ Status write_all(int fd, std::string_view content) {
     return {};
 }
 
-// Writes `content` to a fresh file at `tmp`. A stale file or a planted link at that name is removed
-// first; the exclusive, non-following creation then guarantees the bytes land in a new file right
-// there and nowhere else.
-Status write_temp(const fs::path& tmp, std::string_view content, const struct stat* keep_mode_of) {
-    ::unlink(tmp.c_str());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(files::system_failure(errno));
-    if (keep_mode_of) (void)::fchmod(fd, keep_mode_of->st_mode & 07777); // a failure only loses the bits
-    Status written = write_all(fd, content);
-    if (::close(fd) != 0 && written) written = fail(files::system_failure(errno));
-    if (!written) ::unlink(tmp.c_str());
-    return written;
+// Writes `content` to a new sibling of `target` and returns its path. The short random name fits
+// beside a target of any name length, and the exclusive creation never writes through a planted
+// link or over a file of the user's.
+Result<fs::path> write_temp(const fs::path& target, std::string_view content, const struct stat* keep_mode_of) {
+    auto tmp = create_new_file(target.parent_path(), ".", ".vellumora-tmp", 0666);
+    if (!tmp) return fail(tmp.error());
+    if (keep_mode_of) (void)::fchmod(tmp->fd, keep_mode_of->st_mode & 07777); // a failure only loses the bits
+    Status written = write_all(tmp->fd, content);
+    if (::close(tmp->fd) != 0 && written) written = fail(files::system_failure(errno));
+    if (!written) {
+        ::unlink(tmp->path.c_str());
+        return fail(written.error());
+    }
+    return std::move(tmp->path);
 }
 
 } // namespace
-
-fs::path save_temp_path(const fs::path& target) {
-    fs::path tmp = target;
-    tmp += target.filename().has_extension() ? ".vellumora-tmp" : "..vellumora-tmp";
-    return tmp;
-}
 
 Status write_file(Runner& git, const std::string& repo, std::string_view rel, std::string_view content) {
     if (content.size() > kMaxSaveBytes) return fail(GitError::parse("file is too large to save"));
@@ -59,11 +56,11 @@ Status write_file(Runner& git, const std::string& repo, std::string_view rel, st
     const bool exists = ::stat(target->c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) return fail(GitError::parse("that path is a folder"));
 
-    const fs::path tmp = save_temp_path(*target);
-    if (auto written = write_temp(tmp, content, exists ? &existing : nullptr); !written) return written;
-    if (::rename(tmp.c_str(), target->c_str()) != 0) {
+    auto tmp = write_temp(*target, content, exists ? &existing : nullptr);
+    if (!tmp) return fail(tmp.error());
+    if (::rename(tmp->c_str(), target->c_str()) != 0) {
         const int err = errno;
-        ::unlink(tmp.c_str());
+        ::unlink(tmp->c_str());
         return fail(files::system_failure(err));
     }
     return {};

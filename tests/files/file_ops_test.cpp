@@ -82,15 +82,23 @@ TEST_F(FileOps, FailedSaveLeavesTheTargetIntact) {
     EXPECT_FALSE(has("notes.txt.vellumora-tmp"));
 }
 
-TEST_F(FileOps, SaveNeverFollowsALinkPlantedAtTheTemporaryName) {
+TEST_F(FileOps, SaveLeavesFilesAtTemporaryLookingNamesAloneAndNoTemporaryFileBehind) {
     write("notes.txt", "old");
+    write("Makefile..vellumora-tmp", "the user's own");
     std::ofstream(outside / "victim") << "untouched";
     fs::create_symlink(outside / "victim", root / "notes.txt.vellumora-tmp");
-    ASSERT_TRUE(write_file(runner, repo, "notes.txt", "new"));
-    EXPECT_EQ(read("notes.txt"), "new");
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root / "notes.txt")));
+    const std::string longest(255, 'n'); // the longest name a folder entry may have
+    for (const auto& name : {std::string("notes.txt"), std::string("Makefile"), longest})
+        ASSERT_TRUE(write_file(runner, repo, name, "new " + name)) << name;
+
+    EXPECT_EQ(read("notes.txt"), "new notes.txt");
+    EXPECT_EQ(read(longest), "new " + longest);
+    EXPECT_EQ(read("Makefile..vellumora-tmp"), "the user's own");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(root / "notes.txt.vellumora-tmp")));
     EXPECT_EQ(read_abs(outside / "victim"), "untouched");
-    EXPECT_FALSE(has("notes.txt.vellumora-tmp"));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(root)) ++entries;
+    EXPECT_EQ(entries, 6u); // .git, the three saved files and the two planted ones
 }
 
 TEST_F(FileOps, SaveThroughALinkInsideTheWorktreeUpdatesItsTarget) {
@@ -307,29 +315,26 @@ TEST_F(FileOps, DuplicateFindsTheNextFreeCopyName) {
     EXPECT_EQ(perms_of("a/report copy.txt"), fs::perms(0755));
 }
 
-TEST_F(FileOps, DuplicateOfAFolderCopiesNestedContentAndFollowsLinksInside) {
+TEST_F(FileOps, DuplicateOfAFolderCopiesNestedContentAndLinksAsLinks) {
     write("src/a.txt", "a");
     write("src/deep/er/b.txt", "b");
     std::ofstream(outside / "ext.txt") << "ext";
     fs::create_symlink(outside / "ext.txt", root / "src/ext-link");
+    fs::create_symlink(outside, root / "src/deep/out-dir");
+    fs::create_symlink("..", root / "src/up");
     ASSERT_EQ(duplicate_path(runner, repo, "src").value_or(""), "src copy");
     EXPECT_EQ(read("src copy/a.txt"), "a");
     EXPECT_EQ(read("src copy/deep/er/b.txt"), "b");
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root / "src copy/ext-link")));
-    EXPECT_EQ(read("src copy/ext-link"), "ext");
+    // Nothing from outside is read into the worktree, and a link back up does not loop.
+    EXPECT_EQ(fs::read_symlink(root / "src copy/ext-link"), outside / "ext.txt");
+    EXPECT_EQ(fs::read_symlink(root / "src copy/deep/out-dir"), outside);
+    EXPECT_EQ(fs::read_symlink(root / "src copy/up"), "..");
 }
 
 TEST_F(FileOps, DuplicateOfALinkCopiesTheLink) {
     fs::create_symlink(root, root / "self");
     ASSERT_EQ(duplicate_path(runner, repo, "self").value_or(""), "self copy");
     EXPECT_EQ(fs::read_symlink(root / "self copy"), root);
-}
-
-TEST_F(FileOps, DuplicateOfAFolderWithALinkBackUpStopsInsteadOfLooping) {
-    write("d/a.txt", "a");
-    fs::create_symlink("..", root / "d/up");
-    expect_refused(duplicate_path(runner, repo, "d"), "refusing to copy a folder into itself");
-    EXPECT_FALSE(has("d copy/up/d"));
 }
 
 // --- restoring ---

@@ -91,12 +91,6 @@ TEST(ParseGrep, StopsAt2000HitsAndCutsTextTo400Characters) {
     EXPECT_EQ(r.hits[0].text.size(), 800u); // 400 two-byte characters, never a cut character
 }
 
-TEST(SaveTempPath, KeepsTheNameAndItsExtension) {
-    EXPECT_EQ(save_temp_path("/w/notes.txt"), "/w/notes.txt.vellumora-tmp");
-    EXPECT_EQ(save_temp_path("/w/Makefile"), "/w/Makefile..vellumora-tmp");
-    EXPECT_EQ(save_temp_path("/w/.env"), "/w/.env..vellumora-tmp");
-    EXPECT_EQ(save_temp_path("/w/a.tar.gz"), "/w/a.tar.gz.vellumora-tmp");
-}
 
 TEST(Base64, PadsTheLastGroup) {
     EXPECT_EQ(base64(""), "");

@@ -70,6 +70,23 @@ TEST_F(StoreTest, ChangesThatNeverPauseAreStillSavedEverySecond) {
     EXPECT_GE(saved, older) << "of " << set_at.size() << " changes";
 }
 
+TEST_F(StoreTest, SavingNeverWritesThroughALinkAtAGuessableTemporaryName) {
+    const fs::path victim = dir / "victim";
+    write(victim, "untouched");
+    fs::path guessed = file;
+    guessed += ".tmp-" + std::to_string(::getpid());
+    fs::create_symlink(victim, guessed);
+    {
+        Store store(file);
+        store.set("ui", {{"nav_width", 240}});
+        ASSERT_TRUE(store.flush());
+    }
+    EXPECT_EQ(read(victim), "untouched");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(guessed)));
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(file)));
+    EXPECT_EQ(Json::parse(read(file)), Json({{"ui", {{"nav_width", 240}}}}));
+}
+
 TEST_F(StoreTest, AFileThatDoesNotParseIsKeptAsideAndNeverOverwritten) {
     write(file, "{ not json");
     write(dir / "vellumora.json.corrupt-1", "an earlier copy");
