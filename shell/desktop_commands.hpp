@@ -9,6 +9,7 @@
 
 namespace vm::shell {
 
+// Fails with GIO's text when no application is set to open the file or address.
 std::expected<void, std::string> open_path(std::string_view path);
 // Asks the file manager to show the item selected (org.freedesktop.FileManager1.ShowItems); without
 // one, opens the parent folder.

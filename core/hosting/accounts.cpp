@@ -70,7 +70,11 @@ Result<GhInfo> gh_accounts(Runner& gh) {
 Status gh_switch(Runner& gh, const std::string& user) {
     const auto run = gh.run_gh({}, {"auth", "switch", "--user=" + user});
     if (!run) {
-        if (run.error().kind == SysError::Kind::TimedOut) return fail(GitError::timeout("gh auth switch", kGhSeconds));
+        switch (run.error().kind) {
+        case SysError::Kind::NotFound: return fail(GitError::spawn(std::string(kGhNotFound)));
+        case SysError::Kind::TimedOut: return fail(GitError::timeout("gh auth switch", kGhSeconds));
+        case SysError::Kind::Other: break;
+        }
         return fail(GitError::spawn(run.error().text));
     }
     if (run->code == 0) return {};

@@ -95,5 +95,5 @@ TEST_F(AccountsTest, SwitchFailuresAreGitErrorsWithoutAuthRecognition) {
     GhMissing missing;
     auto r = gh_switch(real, "nobody");
     EXPECT_EQ(r.error().kind, ErrorKind::Spawn);
-    EXPECT_EQ(r.error().message(), "Could not run git: No such file or directory");
+    EXPECT_EQ(r.error().message(), "Could not run git: " + std::string(kGhNotFound)); // names gh, not a file
 }
