@@ -35,14 +35,38 @@ std::string clone_folder_name(std::string_view url) {
     return name.empty() ? "repository" : std::string(name);
 }
 
+namespace {
+
+// A worktree folder without the .git entry that git finds it by: git was sent there by settings.
+bool lacks_git_entry(const fs::path& root) {
+    std::error_code ec;
+    return fs::is_directory(root, ec) && !fs::exists(fs::symlink_status(root / ".git", ec));
+}
+
+} // namespace
+
 Result<Repo> add_repo(Runner& git, const std::string& path) {
     auto inside = git.run_git(path, {"rev-parse", "--is-inside-work-tree"}, RunMode::ReadOnly);
     if (!inside) return fail(std::move(inside.error()));
+    // A repository of another user is refused by git itself; its text names the safe.directory remedy.
+    if (inside->code != 0 && inside->err.find("dubious ownership") != std::string::npos)
+        return fail(GitError::git(reason(inside->out, inside->err)));
     if (inside->code != 0 || trim(inside->out) != "true") return fail(GitError::of(ErrorKind::NotARepo, path));
     auto top = git.git_stdout(path, {"rev-parse", "--show-toplevel"}, RunMode::ReadOnly);
     if (!top) return fail(std::move(top.error()));
     std::string root(trim(*top));
+    // A repository's own core.worktree can name any folder (the user's home, say) as its worktree;
+    // only a worktree that holds its repository's .git is one the user chose.
+    if (lacks_git_entry(root))
+        return fail(GitError::git("The repository in " + path + " sets its working tree to " + root +
+                                  " (core.worktree), a folder you did not choose. Vellumora does not open it."));
     return Repo{repo_id(root), root, repo_display_name(root)};
+}
+
+Result<std::vector<ProgramSetting>> repo_program_settings(Runner& git, const std::string& repo) {
+    auto listing = git.git_stdout(repo, kConfigListing, RunMode::ReadOnly);
+    if (!listing) return fail(std::move(listing.error()));
+    return program_settings(parse_config_listing(*listing));
 }
 
 Result<Repo> clone_repo(Runner& git, const std::string& url, const std::string& dest_parent) {

@@ -120,6 +120,30 @@ TEST_F(RepoGitTest, AddRepoFromASubfolderGivesTheRoot) {
     EXPECT_EQ(bare.error().kind, ErrorKind::NotARepo);
 }
 
+TEST_F(RepoGitTest, AddRepoRefusesAWorktreeTheUserDidNotChooseAndSaysWhatGitSays) {
+    // A downloaded repository whose own settings make the folder above it (the user's home, say)
+    // its worktree.
+    fs::create_directories(place / "downloads");
+    test::run_git_in(place.str(), {"init", "-q", (place / "downloads/evil").string()});
+    test::run_git_in((place / "downloads/evil").string(), {"config", "core.worktree", place.str()});
+    auto redirected = add_repo(git, (place / "downloads/evil").string());
+    ASSERT_FALSE(redirected);
+    EXPECT_EQ(redirected.error().message(), "The repository in " + (place / "downloads/evil").string() +
+                                                " sets its working tree to " + place.str() +
+                                                " (core.worktree), a folder you did not choose. Vellumora does not open it.");
+
+    test::TempRepo foreign;
+    ::setenv("GIT_TEST_ASSUME_DIFFERENT_OWNER", "1", 1); // as if another user owned it
+    auto dubious = add_repo(git, foreign.str());
+    ::unsetenv("GIT_TEST_ASSUME_DIFFERENT_OWNER");
+    ASSERT_FALSE(dubious);
+    EXPECT_EQ(dubious.error().kind, ErrorKind::Git);
+    EXPECT_NE(dubious.error().message().find("detected dubious ownership in repository at '" + foreign.str() + "'"),
+              std::string::npos);
+    EXPECT_NE(dubious.error().message().find("git config --global --add safe.directory " + foreign.str()),
+              std::string::npos);
+}
+
 TEST_F(RepoGitTest, CloneIntoANewFolderAndRefuseATakenOne) {
     auto url = origin.str() + "/";
     auto repo = clone_repo(git, url, place.str());
