@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -187,6 +188,10 @@ void end_child_processes() {
 std::expected<RawOutput, SysError> run_child(const ChildCommand& cmd, ChildLimit limit) {
     const Cancellation* cancel = current_cancellation();
     if (auto why = ended_early(cancel)) return std::unexpected(*why);
+    // A NUL would cut the folder or an argument short: the child would act on another name.
+    const auto holds_nul = [](const std::string& s) { return s.find('\0') != std::string::npos; };
+    if (holds_nul(cmd.cwd) || std::ranges::any_of(cmd.args, holds_nul))
+        return std::unexpected(SysError{SysError::Kind::Other, "refusing a path or argument that contains a NUL character"});
     const auto env = child_environment(cmd);
     const auto program = find_program(cmd.program, path_of(env), cmd.cwd);
     if (!program) return std::unexpected(sys_error(ENOENT));

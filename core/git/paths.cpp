@@ -25,12 +25,23 @@ std::vector<std::string_view> path_names(std::string_view rel) {
 }
 
 Status validate_repo_relative_path(std::string_view rel) {
+    // The system would end the name at the NUL and act on the file before it.
+    if (rel.find('\0') != std::string_view::npos) return fail(GitError::parse("paths must not contain a NUL character"));
     if (trim(rel).empty()) return fail(GitError::parse("empty repository path"));
     if (rel.starts_with('/')) return fail(GitError::parse("absolute paths are not allowed here"));
     for (auto part : split(rel, '/'))
         if (part == "..") return fail(GitError::parse("paths must stay inside the repository"));
     return {};
 }
+
+Status validate_changeable_path(std::string_view rel) {
+    if (auto ok = validate_repo_relative_path(rel); !ok) return ok;
+    for (auto name : split(rel, '/'))
+        if (ascii_lower(name) == ".git") return fail(GitError::parse("refusing to modify the .git directory"));
+    return {};
+}
+
+bool names_folder(std::string_view rel) { return rel.ends_with('/') || rel.ends_with("/."); }
 
 Result<fs::path> canonical_repo_root(Runner& git, const std::string& repo) {
     auto out = git.git_stdout(repo, {"rev-parse", "--show-toplevel"}, RunMode::ReadOnly);

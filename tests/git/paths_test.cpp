@@ -28,6 +28,8 @@ TEST(PathsTest, ValidateRepoRelativePath) {
         {"src/", ""},
         {"..config", ""},
         {" a.txt", ""},
+        {std::string("a.txt\0x", 7), "paths must not contain a NUL character"},
+        {std::string("\0", 1), "paths must not contain a NUL character"},
     };
     for (const auto& r : rows) {
         auto s = validate_repo_relative_path(r.path);
@@ -39,6 +41,19 @@ TEST(PathsTest, ValidateRepoRelativePath) {
             EXPECT_EQ(s.error().message(), parse_message(r.error)) << r.path;
         }
     }
+}
+
+TEST(PathsTest, ChangeablePathsNameNoGitFolderAtAnyDepth) {
+    for (const char* refused : {".git", "./.git/", ".git/config", "nested/.git/hooks/pre-commit", "a/.GIT/x", ".Git"}) {
+        auto s = validate_changeable_path(refused);
+        ASSERT_FALSE(s) << refused;
+        EXPECT_EQ(s.error().message(), parse_message("refusing to modify the .git directory")) << refused;
+    }
+    for (const char* allowed : {".gitignore", "a.git", ".github/workflows/ci.yml", "git/.gitkeep", "src/"})
+        EXPECT_TRUE(validate_changeable_path(allowed)) << allowed;
+    EXPECT_EQ(validate_changeable_path("../.git").error().message(), parse_message("paths must stay inside the repository"));
+    for (auto [path, folder] : {std::pair{"src/", true}, {"src/.", true}, {"a.txt", false}, {"a/b.txt", false}})
+        EXPECT_EQ(names_folder(path), folder) << path;
 }
 
 class WorktreePathsTest : public ::testing::Test {

@@ -200,3 +200,16 @@ TEST(ProcessRunnerTest, CheckedRunClassifiesFailuresAndSignals) {
     ASSERT_TRUE(top);
     EXPECT_EQ(*top, repo.str() + "\n"); // untrimmed
 }
+
+TEST(ProcessRunnerTest, RefusesAFolderOrArgumentHoldingANul) {
+    vm::test::TempDir dir;
+    ProcessRunner git;
+    const std::string refused = "Could not run git: refusing a path or argument that contains a NUL character";
+    for (auto [repo, args] : {std::pair<std::string, Argv>{dir.str() + std::string("\0/elsewhere", 11), {"init"}},
+                              std::pair<std::string, Argv>{dir.str(), {"init", std::string("made\0x", 6)}}}) {
+        auto r = git.run_git(repo, args, RunMode::Writing);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(), refused);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
