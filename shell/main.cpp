@@ -80,7 +80,7 @@ void post_to_main(std::function<void()> task) {
 int serve(int port) {
     Store store(data_dir() / kStoreFileName);
     start_login_path_probe(store);
-    ProcessRunner runner;
+    ProcessRunner runner(allowed_settings(store));
     // The page opens repository windows as browser tabs itself.
     CommandTable table = make_command_table(desktop_main_commands([](const Args&) -> std::expected<void, std::string> {
         return std::unexpected("Repository windows open as browser tabs in browser mode.");

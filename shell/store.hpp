@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "core/git/runner.hpp"
 #include "core/json.hpp"
 
 namespace vm::shell {
@@ -51,5 +52,11 @@ private:
     std::chrono::steady_clock::time_point due_;
     std::thread saver_;
 };
+
+// The interface keeps each repository's trust decision under this key: {"<repo path>": {"trusted":
+// bool, "settings": ["key=value", ...]}}, the program settings the user was shown.
+inline constexpr std::string_view kTrustKey = "repoTrust";
+// The settings a repository may run: those shown when the user trusted it, none otherwise.
+AllowedSettings allowed_settings(const Store& store);
 
 } // namespace vm::shell

@@ -111,6 +111,7 @@ Status copy_dir(const fs::path& from, const fs::path& to) {
 }
 
 Status create_file(Runner& git, const std::string& repo, std::string_view rel) {
+    if (names_folder(rel)) return fail(GitError::parse("that path is a folder"));
     auto target = writable_worktree_path(git, repo, rel);
     if (!target) return fail(target.error());
     if (entry_exists(*target)) return fail(already_exists(rel));
@@ -175,7 +176,7 @@ Result<std::string> duplicate_path(Runner& git, const std::string& repo, std::st
 }
 
 Result<RestoreOutcome> restore_path(Runner& git, const std::string& repo, std::string_view rel) {
-    if (auto ok = validate_repo_relative_path(rel); !ok) return fail(ok.error());
+    if (auto ok = validate_changeable_path(rel); !ok) return fail(ok.error());
     const std::string path(rel);
     auto in_head = git.run_git(repo, {kLiteral, "ls-tree", "-r", "--name-only", "HEAD", "--", path}, RunMode::ReadOnly);
     if (in_head && in_head->code == 0 && has_content(in_head->out)) {

@@ -10,6 +10,7 @@
 #include "core/files/file_ops.hpp"
 #include "core/files/support.hpp"
 #include "core/git/guard.hpp"
+#include "core/git/paths.hpp"
 #include "core/git/tempfile.hpp"
 
 namespace vm {
@@ -49,6 +50,7 @@ Result<fs::path> write_temp(const fs::path& target, std::string_view content, co
 
 Status write_file(Runner& git, const std::string& repo, std::string_view rel, std::string_view content) {
     if (content.size() > kMaxSaveBytes) return fail(GitError::parse("file is too large to save"));
+    if (names_folder(rel)) return fail(GitError::parse("that path is a folder"));
     auto target = writable_worktree_path(git, repo, rel);
     if (!target) return fail(target.error());
 

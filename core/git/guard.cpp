@@ -33,7 +33,7 @@ Result<fs::path> resolve_existing_part(fs::path p) {
 Result<fs::path> writable_worktree_path(Runner& git, const std::string& repo, std::string_view rel, LastName last) {
     auto root = canonical_repo_root(git, repo);
     if (!root) return fail(root.error());
-    if (auto ok = validate_repo_relative_path(rel); !ok) return fail(ok.error());
+    if (auto ok = validate_changeable_path(rel); !ok) return fail(ok.error());
 
     const auto names = path_names(rel);
     // For an entry only its folder is resolved; the entry's own name is appended as it is.
@@ -47,6 +47,10 @@ Result<fs::path> writable_worktree_path(Runner& git, const std::string& repo, st
     if (!lies_within(*target, *root)) return fail(GitError::parse("refusing to write outside the repository"));
     if (*target == *root) return fail(GitError::parse("refusing to modify the repository root"));
     if (lies_within(*target, *root / ".git")) return fail(GitError::parse("refusing to modify the .git directory"));
+    // "a.txt/" names a folder: it must never act on the file (or link) a.txt.
+    std::error_code ec;
+    if (names_folder(rel) && entry_exists(*target) && !fs::is_directory(fs::symlink_status(*target, ec)))
+        return fail(GitError::parse("'" + std::string(rel) + "' is not a folder"));
     return target;
 }
 

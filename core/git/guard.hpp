@@ -14,8 +14,9 @@ namespace vm {
 enum class LastName { Follow, Entry };
 
 // The absolute path a file command may change: inside the worktree, never the worktree root itself,
-// never the root's .git folder or anything in it. Holds through symbolic links and through parents
-// that do not exist yet, which are created later as plain folders below a checked one.
+// never a .git folder (the root's or a nested repository's) or anything in it, and never a file
+// named with a trailing "/". Holds through symbolic links and through parents that do not exist
+// yet, which are created later as plain folders below a checked one.
 Result<std::filesystem::path> writable_worktree_path(Runner& git, const std::string& repo, std::string_view rel,
                                                      LastName last = LastName::Follow);
 

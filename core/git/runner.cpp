@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/git/child.hpp"
+#include "core/git/trust.hpp"
 
 namespace vm {
 
@@ -69,17 +70,37 @@ GitError missing_folder_error(const std::string& folder) {
     return GitError::spawn("the folder \"" + folder + "\" does not exist.");
 }
 
+ProcessRunner::ProcessRunner(AllowedSettings allowed)
+    : allowed_(std::move(allowed)), listings_(std::make_unique<ConfigListings>()) {}
+
+ProcessRunner::~ProcessRunner() = default;
+
 Result<GitOutput> ProcessRunner::run_git(const std::string& repo, const Argv& args, RunMode mode) {
     const unsigned limit = time_limit(mode);
     // An empty repo path names no folder; it must not fall back to our own working directory.
     if (repo.empty()) return fail(missing_folder_error(repo));
-    auto raw = output_with_timeout(git_command(repo, args, mode), limit);
     // A working folder that is gone fails the start like a missing program; the user must be sent
     // looking for the folder, not for git.
-    if (!raw && raw.error().kind == SysError::Kind::NotFound && !is_directory(repo))
-        return fail(missing_folder_error(repo));
-    if (!raw) return fail(map_spawn_error(raw.error(), limit));
-    return GitOutput{lossy_utf8(raw->out), lossy_utf8(raw->err), raw->code};
+    auto start_failure = [&](const SysError& e) {
+        return e.kind == SysError::Kind::NotFound && !is_directory(repo) ? missing_folder_error(repo) : map_spawn_error(e, limit);
+    };
+    auto entries = listings_->find(repo);
+    if (!entries) {
+        auto listing = output_with_timeout(git_command(repo, kConfigListing, RunMode::ReadOnly), time_limit(RunMode::ReadOnly));
+        if (!listing) return fail(start_failure(listing.error()));
+        // A config git cannot read fails the run itself with git's own complaint.
+        entries = listing->code == 0 ? parse_config_listing(listing->out) : std::vector<ConfigEntry>{};
+        listings_->keep(repo, *entries);
+    }
+    const auto off = neutralise(*entries, allowed_ ? allowed_(repo) : std::vector<std::string>{}, mode);
+
+    Argv full = off.args;
+    full.insert(full.end(), args.begin(), args.end());
+    auto raw = output_with_timeout(git_command(repo, full, mode), limit);
+    if (!raw) return fail(start_failure(raw.error()));
+    GitOutput out{lossy_utf8(raw->out), lossy_utf8(raw->err), raw->code};
+    if (out.code != 0 && mode == RunMode::Writing && !off.keys.empty()) out.err += "\n\n" + off_note(off.keys);
+    return out;
 }
 
 GhRun ProcessRunner::run_gh(const std::string& cwd, const Argv& args) {

@@ -3,6 +3,7 @@
 // the argument vector and answers with canned output.
 #include <functional>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -58,10 +59,24 @@ public:
 // commands write only what they ask git for.
 Argv git_argv(const Argv& args, RunMode mode);
 
+class ConfigListings;
+
+// The settings of a repository's own config that the user allows to run programs, as "key=value"
+// texts; none for a repository the user has not trusted.
+using AllowedSettings = std::function<std::vector<std::string>(const std::string& repo)>;
+
+// Runs the user's git. Every run in a repository first reads the repository's config (cached while
+// its files are unchanged) and switches off the settings that run programs which are not allowed.
 class ProcessRunner final : public Runner {
 public:
+    explicit ProcessRunner(AllowedSettings allowed = {});
+    ~ProcessRunner() override;
     Result<GitOutput> run_git(const std::string& repo, const Argv& args, RunMode mode) override;
     GhRun run_gh(const std::string& cwd, const Argv& args) override;
+
+private:
+    AllowedSettings allowed_;
+    std::unique_ptr<ConfigListings> listings_;
 };
 
 // --- the timed child runner, shared with the gh runner ---

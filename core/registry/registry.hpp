@@ -16,7 +16,7 @@ struct MainCommands {
 CommandTable make_command_table(MainCommands main);
 
 // Registration of each command group (one per area of the core).
-void register_repo_commands(CommandTable& t);     // add_repo, clone_repo, init_repo
+void register_repo_commands(CommandTable& t);     // add_repo, clone_repo, init_repo, repo_program_settings
 void register_working_commands(CommandTable& t);  // status, diff, stage, commit
 void register_files_commands(CommandTable& t);    // file operations, tree, content, search
 void register_history_commands(CommandTable& t);  // log, refs, stashes, operations, remote sync

@@ -10,6 +10,8 @@ void register_repo_commands(CommandTable& t) {
           [](Runner& git, const Args& a) { return to_answer(clone_repo(git, a.text("url"), a.text("destParent"))); });
     t.add("init_repo", {{"path", ParamKind::Text}},
           [](Runner& git, const Args& a) { return to_answer(init_repo(git, a.text("path"))); });
+    t.add("repo_program_settings", {{"repoPath", ParamKind::Text}},
+          [](Runner& git, const Args& a) { return to_answer(repo_program_settings(git, a.text("repoPath"))); });
 }
 
 } // namespace vm

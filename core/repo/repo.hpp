@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/git/runner.hpp"
+#include "core/git/trust.hpp"
 
 namespace vm {
 
@@ -14,6 +15,10 @@ struct Repo {
     std::string display_name;  // last segment of the root
     Json to_json() const;
 };
+
+// The settings of the repository's own config that run programs: until the user trusts the
+// repository, every run switches them off (ProcessRunner).
+Result<std::vector<ProgramSetting>> repo_program_settings(Runner& git, const std::string& repo);
 
 Result<Repo> add_repo(Runner& git, const std::string& path);
 Result<Repo> clone_repo(Runner& git, const std::string& url, const std::string& dest_parent);

@@ -21,7 +21,7 @@ Status checked(Runner& git, const std::string& repo_path, const Argv& args, RunM
 
 // Pathspecs are taken literally: discarding "[id].tsx" must not also discard i.tsx and d.tsx.
 Status path_command(Runner& git, const std::string& repo_path, Argv args, const std::string& path) {
-    if (auto ok = validate_repo_relative_path(path); !ok) return ok;
+    if (auto ok = validate_changeable_path(path); !ok) return ok;
     args.insert(args.begin(), "--literal-pathspecs");
     args.insert(args.end(), {"--", path});
     return checked(git, repo_path, args);
@@ -49,7 +49,7 @@ Status unstage_path(Runner& git, const std::string& repo_path, const std::string
 }
 
 Status discard_path(Runner& git, const std::string& repo_path, const std::string& path, bool untracked) {
-    if (auto ok = validate_repo_relative_path(path); !ok) return ok;
+    if (auto ok = validate_changeable_path(path); !ok) return ok;
     if (untracked) return delete_untracked_file(git, repo_path, path);
     return path_command(git, repo_path, {"restore"}, path);
 }

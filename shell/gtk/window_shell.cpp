@@ -134,7 +134,7 @@ struct WindowShell::Impl {
     bool quitting = false;
 
     Impl(WindowShell& s, Store& st, Hooks h, Rendering r)
-        : self(s), store(st), hooks(std::move(h)), rendering(r),
+        : self(s), store(st), hooks(std::move(h)), rendering(r), runner(allowed_settings(st)),
           table(make_command_table(desktop_main_commands([this](const Args& a) -> std::expected<void, std::string> {
               self.open_repo_window(a.text("repoId"), a.text("displayName"));
               return {};

@@ -121,7 +121,10 @@ class Refusals : public FileOps, public ::testing::WithParamInterface<Refusal> {
 
 TEST_P(Refusals, ChangeNothing) {
     write("a.txt", "a");
+    fs::create_symlink("a.txt", root / "ln");
     commit_all();
+    write("nested/.git/config", "[core]\n"); // a nested repository's git folder
+    write("nested/f.txt", "f");
     fs::create_directories(outside / "dir");
     fs::create_symlink(outside, root / "out");
     fs::create_symlink(outside / "missing", root / "dangling");
@@ -136,11 +139,15 @@ TEST_P(Refusals, ChangeNothing) {
     EXPECT_TRUE(fs::is_empty(outside / "dir"));
     EXPECT_FALSE(fs::exists(outside / "missing"));
     EXPECT_EQ(read("a.txt"), "a");
+    EXPECT_EQ(fs::read_symlink(root / "ln"), "a.txt");
+    EXPECT_EQ(read("nested/.git/config"), "[core]\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "nested/.git"), fs::directory_iterator()), 1);
 }
 
 const char* const kOutside = "refusing to write outside the repository";
 const char* const kGitDir = "refusing to modify the .git directory";
 const char* const kRoot = "refusing to modify the repository root";
+const char* const kNul = "paths must not contain a NUL character";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Refusals,
@@ -182,6 +189,41 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"rename_onto_existing", [](Runner& g, const std::string& r) { return rename_path(g, r, "a.txt", "out"); }, "'out' already exists"},
         Refusal{"rename_missing", [](Runner& g, const std::string& r) { return rename_path(g, r, "nope", "b"); }, "'nope' no longer exists"},
         Refusal{"delete_missing", [](Runner& g, const std::string& r) { return delete_path(g, r, "nope"); }, "'nope' no longer exists"},
+        // A nested repository's git folder, in any letter case.
+        Refusal{"save_into_nested_git", [](Runner& g, const std::string& r) { return write_file(g, r, "nested/.git/config", "x"); }, kGitDir},
+        Refusal{"create_hook_in_nested_git",
+                [](Runner& g, const std::string& r) { return create_file(g, r, "nested/.git/hooks/pre-commit"); }, kGitDir},
+        Refusal{"create_dir_in_nested_git_any_case", [](Runner& g, const std::string& r) { return create_dir(g, r, "nested/.GIT/hooks"); }, kGitDir},
+        Refusal{"rename_into_nested_git",
+                [](Runner& g, const std::string& r) { return rename_path(g, r, "a.txt", "nested/.git/hooks/pre-commit"); }, kGitDir},
+        Refusal{"rename_nested_git_away", [](Runner& g, const std::string& r) { return rename_path(g, r, "nested/.git", "nested/g"); }, kGitDir},
+        Refusal{"rename_into_a_new_git_folder", [](Runner& g, const std::string& r) { return rename_path(g, r, "nested/f.txt", "x/.git"); }, kGitDir},
+        Refusal{"delete_nested_git", [](Runner& g, const std::string& r) { return delete_path(g, r, "nested/.git"); }, kGitDir},
+        Refusal{"duplicate_nested_git_config",
+                [](Runner& g, const std::string& r) { return status_of(duplicate_path(g, r, "nested/.git/config")); }, kGitDir},
+        Refusal{"restore_nested_git_config",
+                [](Runner& g, const std::string& r) { return status_of(restore_path(g, r, "nested/.git/config")); }, kGitDir},
+        // A NUL would end the name early: "a.txt\0x" must never act on a.txt.
+        Refusal{"save_with_nul", [](Runner& g, const std::string& r) { return write_file(g, r, std::string("a.txt\0x", 7), "x"); }, kNul},
+        Refusal{"delete_with_nul", [](Runner& g, const std::string& r) { return delete_path(g, r, std::string("a.txt\0x", 7)); }, kNul},
+        Refusal{"restore_with_nul",
+                [](Runner& g, const std::string& r) { return status_of(restore_path(g, r, std::string("a.txt\0/", 7))); }, kNul},
+        Refusal{"rename_to_nul", [](Runner& g, const std::string& r) { return rename_path(g, r, "a.txt", std::string("b\0", 2)); }, kNul},
+        // A trailing "/" names a folder, never the committed file or link of that name.
+        Refusal{"restore_file_with_slash", [](Runner& g, const std::string& r) { return status_of(restore_path(g, r, "a.txt/")); },
+                "'a.txt/' is not a folder"},
+        Refusal{"restore_link_with_slash", [](Runner& g, const std::string& r) { return status_of(restore_path(g, r, "ln/")); },
+                "'ln/' is not a folder"},
+        Refusal{"delete_file_with_slash", [](Runner& g, const std::string& r) { return delete_path(g, r, "a.txt/."); },
+                "'a.txt/.' is not a folder"},
+        Refusal{"rename_file_with_slash", [](Runner& g, const std::string& r) { return rename_path(g, r, "a.txt/", "b"); },
+                "'a.txt/' is not a folder"},
+        Refusal{"duplicate_link_with_slash", [](Runner& g, const std::string& r) { return status_of(duplicate_path(g, r, "ln/")); },
+                "'ln/' is not a folder"},
+        Refusal{"save_file_with_slash", [](Runner& g, const std::string& r) { return write_file(g, r, "a.txt/", "x"); },
+                "that path is a folder"},
+        Refusal{"create_file_with_slash", [](Runner& g, const std::string& r) { return create_file(g, r, "new/"); },
+                "that path is a folder"},
         Refusal{"restore_missing_untracked", [](Runner& g, const std::string& r) { return status_of(restore_path(g, r, "nope")); },
                 "'nope' no longer exists"}),
     [](const auto& info) { return std::string(info.param.name); });

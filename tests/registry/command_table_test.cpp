@@ -31,6 +31,7 @@ const std::vector<Expected> kCommands = {
     {"add_repo", {{"path", T}}},
     {"clone_repo", {{"url", T}, {"destParent", T}}},
     {"init_repo", {{"path", T}}},
+    {"repo_program_settings", repo()},
     {"open_repo_window", {{"repoId", T}, {"displayName", T}}, true},
     {"reveal_path", {{"path", T}}, true},
     {"open_path", {{"path", T}}, true},

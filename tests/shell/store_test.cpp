@@ -140,3 +140,21 @@ TEST(DataDir, TheEnvironmentVariableNamesTheFolder) {
 }
 
 } // namespace
+
+TEST(AllowedSettings, OnlyATrustedRepositoryAllowsTheSettingsItWasTrustedWith) {
+    const fs::path dir = fs::temp_directory_path() / ("vm-trust-" + std::to_string(::getpid()));
+    {
+        Store store(dir / "vellumora.json");
+        const auto allowed = allowed_settings(store);
+        EXPECT_TRUE(allowed("/r").empty()); // no key yet
+        store.set(std::string(kTrustKey), Json{{"/r", {{"trusted", true}, {"settings", {"core.fsmonitor=/h", 7}}}},
+                                               {"/kept-off", {{"trusted", false}, {"settings", {"gpg.program=g"}}}},
+                                               {"/odd", {{"trusted", "yes"}, {"settings", {"gpg.program=g"}}}},
+                                               {"/no-list", {{"trusted", true}}}});
+        EXPECT_EQ(allowed("/r"), std::vector<std::string>{"core.fsmonitor=/h"});
+        for (const char* repo : {"/kept-off", "/odd", "/no-list", "/other"}) EXPECT_TRUE(allowed(repo).empty()) << repo;
+        store.set(std::string(kTrustKey), Json::array());
+        EXPECT_TRUE(allowed("/r").empty());
+    }
+    fs::remove_all(dir);
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "core/git/text.hpp"
 #include "core/working/diff.hpp"
@@ -181,6 +182,40 @@ TEST_F(StageGit, DiscardUntrackedNeverLeavesTheWorktreeOrEntersGit) {
     }
     EXPECT_TRUE(exists(repo, ".git/index"));
     EXPECT_TRUE(exists(repo, ".git/HEAD"));
+}
+
+TEST_F(StageGit, PathCommandsRefuseGitFoldersAndNulAndChangeNothing) {
+    repo.write("a.txt", "a\n");
+    commit_all(repo, "base");
+    repo.write("a.txt", "changed\n");
+    repo.write("nested/.git/config", "[core]\n");
+    const std::string status = repo.git({"status", "--porcelain"});
+    struct Row {
+        const char* name;
+        std::function<Status()> op;
+        const char* message;
+    };
+    const std::string git_dir = "Could not parse git output: refusing to modify the .git directory";
+    const std::string nul = "Could not parse git output: paths must not contain a NUL character";
+    const std::string r = repo.str();
+    const Row rows[] = {
+        {"stage .git", [&] { return stage_path(git, r, ".git", true); }, git_dir.c_str()},
+        {"stage .git/config", [&] { return stage_path(git, r, ".git/config", false); }, git_dir.c_str()},
+        {"stage nested .GIT", [&] { return stage_path(git, r, "nested/.GIT/config", true); }, git_dir.c_str()},
+        {"unstage .git", [&] { return unstage_path(git, r, ".git"); }, git_dir.c_str()},
+        {"discard nested .git", [&] { return discard_path(git, r, "nested/.git/config", true); }, git_dir.c_str()},
+        {"discard tracked .git", [&] { return discard_path(git, r, ".git/config", false); }, git_dir.c_str()},
+        {"discard with nul", [&] { return discard_path(git, r, std::string("a.txt\0x", 7), false); }, nul.c_str()},
+        {"stage with nul", [&] { return stage_path(git, r, std::string("a.txt\0x", 7), false); }, nul.c_str()},
+    };
+    for (const auto& row : rows) {
+        auto s = row.op();
+        ASSERT_FALSE(s) << row.name;
+        EXPECT_EQ(s.error().message(), row.message) << row.name;
+    }
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), status);
+    EXPECT_EQ(repo.read("nested/.git/config"), "[core]\n");
+    EXPECT_EQ(repo.read("a.txt"), "changed\n");
 }
 
 TEST_F(StageGit, DiscardAllWithCommits) {

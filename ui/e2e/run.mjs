@@ -11,8 +11,9 @@ import { explorerJourneys } from './explorer.mjs';
 import { searchJourneys } from './search.mjs';
 import { refsJourneys } from './refs.mjs';
 import { historyJourneys } from './history.mjs';
+import { trustJourneys } from './trust.mjs';
 
-Object.assign(journeys, changeJourneys, explorerJourneys, searchJourneys, refsJourneys, historyJourneys);
+Object.assign(journeys, changeJourneys, explorerJourneys, searchJourneys, refsJourneys, historyJourneys, trustJourneys);
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '../..');

@@ -16,6 +16,7 @@ import type {
   OpState,
   PrDetail,
   PrFile,
+  ProgramSetting,
   Provider,
   PullRequest,
   Repo,
@@ -48,6 +49,7 @@ export const api = {
   addRepo: (path: string) => invoke<Repo>('add_repo', { path }),
   cloneRepo: (url: string, destParent: string) => invoke<Repo>('clone_repo', { url, destParent }),
   initRepo: (path: string) => invoke<Repo>('init_repo', { path }),
+  repoProgramSettings: (repoPath: P) => invoke<ProgramSetting[]>('repo_program_settings', { repoPath }),
   openRepoWindow: (repoId: string, displayName: string) =>
     invoke<null>('open_repo_window', { repoId, displayName }),
   revealPath: (path: string) => invoke<null>('reveal_path', { path }),

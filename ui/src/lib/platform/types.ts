@@ -26,6 +26,12 @@ export interface Repo {
   last_opened_at?: number;
 }
 
+/** A setting of a repository's own config that makes git run a program. */
+export interface ProgramSetting {
+  key: string;
+  value: string;
+}
+
 export interface FileEntry {
   path: string;
   status: string;

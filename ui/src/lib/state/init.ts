@@ -4,6 +4,7 @@ import { refreshGhAccounts } from './accounts';
 import { clampPane, NAV_DEFAULT, NAV_MAX, NAV_MIN, RIGHT_DEFAULT, RIGHT_MAX, RIGHT_MIN } from './panes';
 import { installAutoRefresh, refresh, startAutoFetch } from './refresh';
 import { session } from './session';
+import { reviewActiveTrust } from './trust';
 import { loadSettings, settings } from './settings.svelte';
 import { applyTheme } from '../ui/themes';
 import type { AccountPrefs, Repo, Settings, UIState } from '../platform/types';
@@ -78,7 +79,10 @@ export async function init(search = typeof location === 'undefined' ? '' : locat
   applyTheme(settings.theme);
   chooseRepo(search);
   win.ready = true;
-  if (win.activeRepoId) await refresh();
+  if (win.activeRepoId) {
+    await refresh();
+    void reviewActiveTrust(); // a question, not part of start-up
+  }
   startAutoFetch();
   installAutoRefresh();
 }

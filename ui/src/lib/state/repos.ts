@@ -8,6 +8,7 @@ import type { Repo } from '../platform/types';
 import { pickFolder } from '../platform/bridge';
 import { settings } from './settings.svelte';
 import { resetRepoSlices } from './slices.svelte';
+import { reviewActiveTrust } from './trust';
 import { activeRepo, win } from './window.svelte';
 
 /** Puts every slice of the repository's view back to its initial values. */
@@ -30,6 +31,7 @@ export async function setActive(id: string): Promise<void> {
     void persistUI({ last_active_repo_id: id });
   }
   await refresh();
+  void reviewActiveTrust(); // a question the activation does not wait for
 }
 
 export async function registerRepo(repo: Repo): Promise<void> {
