@@ -1,6 +1,7 @@
 #include "shell/http/browser_server.hpp"
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -95,6 +96,7 @@ public:
             if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return false;
             if (n > 0) buffer_.append(chunk, static_cast<size_t>(n));
         }
+        drop_encoding_offer();
         return true;
     }
 
@@ -117,6 +119,34 @@ public:
         return ::send(fd_, ptr, size, MSG_NOSIGNAL);
     }
 
+private:
+    // Answers go out uncompressed: on 127.0.0.1 compressing costs far more CPU than it saves, and the
+    // library compresses whenever the client offers an encoding. So the offer leaves the head here,
+    // before the library parses it.
+    void drop_encoding_offer() {
+        size_t head_end = buffer_.find("\r\n\r\n");
+        for (size_t line = buffer_.find("\r\n") + 2; line <= head_end;) {
+            const size_t next = buffer_.find("\r\n", line) + 2;
+            if (header_name(std::string_view(buffer_).substr(line, next - line)) != "accept-encoding") {
+                line = next;
+                continue;
+            }
+            buffer_.erase(line, next - line);
+            head_end -= next - line;
+        }
+    }
+
+    // A header line's name, lower-cased, without the blanks a lenient parser would trim.
+    static std::string header_name(std::string_view line) {
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos) return {};
+        std::string name;
+        for (char c : line.substr(0, colon))
+            if (c != ' ' && c != '\t') name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return name;
+    }
+
+public:
     void get_remote_ip_and_port(std::string& ip, int& port) const override { address(::getpeername, ip, port); }
     void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
     socket_t socket() const override { return fd_; }

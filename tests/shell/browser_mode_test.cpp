@@ -195,6 +195,31 @@ TEST_F(BrowserMode, ServesThePageWithItsPolicy) {
     EXPECT_NE(csp.find("default-src 'self'"), std::string::npos);
 }
 
+TEST_F(BrowserMode, AnswersUncompressedWhateverEncodingTheClientOffers) {
+    Server s(dir);
+    const httplib::Headers offers[] = {
+        {{"Accept-Encoding", "br, gzip"}},
+        {{"accept-encoding", "gzip;q=1.0, br;q=0.9"}},
+        {{"Accept-Encoding", "br"}, {"Accept-Encoding", "gzip"}},
+    };
+    for (const auto& offer : offers) {
+        auto client = s.client();
+        client.set_decompress(false);
+        auto page = client.Get("/", offer);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->status, 200);
+        EXPECT_FALSE(page->has_header("Content-Encoding")) << page->get_header_value("Content-Encoding");
+        EXPECT_NE(page->body.find("<html"), std::string::npos);
+        httplib::Headers call_headers = s.auth();
+        call_headers.insert(offer.begin(), offer.end());
+        auto call = client.Post("/api/invoke/no_such_command", call_headers, "{}", "application/json");
+        ASSERT_TRUE(call);
+        EXPECT_EQ(call->status, 422) << "the secret still reaches the server";
+        EXPECT_FALSE(call->has_header("Content-Encoding"));
+        EXPECT_FALSE(Json::parse(call->body, nullptr, false).is_discarded()) << call->body;
+    }
+}
+
 TEST_F(BrowserMode, CommandsResolveOrRejectWithTheExactValues) {
     Server s(dir);
     auto repo = dir / "repo";
