@@ -1,5 +1,7 @@
 #include "core/files/search.hpp"
 
+#include <optional>
+
 #include "core/git/cancel.hpp"
 #include "core/git/text.hpp"
 
@@ -17,6 +19,31 @@ std::string_view first_chars(std::string_view s, std::size_t max) {
     return s;
 }
 
+// The next line of `out`, which then starts after it.
+std::string_view next_line(std::string_view& out) {
+    const auto eol = out.find('\n');
+    const std::string_view line = out.substr(0, eol);
+    out.remove_prefix(eol == std::string_view::npos ? out.size() : eol + 1);
+    return line;
+}
+
+struct HitLine {
+    std::string_view path;
+    std::uint32_t line;
+    std::string_view text;
+};
+
+// One line of `grep -n -z` output: path NUL line NUL text; nullopt when it is not one.
+std::optional<HitLine> split_hit(std::string_view line) {
+    const auto path_end = line.find('\0');
+    if (path_end == std::string_view::npos) return std::nullopt;
+    const auto number_end = line.find('\0', path_end + 1);
+    if (number_end == std::string_view::npos) return std::nullopt;
+    const auto number = parse_u32(line.substr(path_end + 1, number_end - path_end - 1));
+    if (!number) return std::nullopt;
+    return HitLine{line.substr(0, path_end), *number, line.substr(number_end + 1)};
+}
+
 } // namespace
 
 Json GrepHit::to_json() const { return Json{{"path", path}, {"line", line}, {"text", text}}; }
@@ -28,7 +55,9 @@ Json GrepResult::to_json() const {
 }
 
 Argv grep_args(const GrepQuery& q) {
-    Argv args = {"grep", "--no-color", "-I", "-n", "-z", "--untracked", "--exclude-standard"};
+    // One hit past the cap shows it was reached, so no file needs more.
+    Argv args = {"grep", "--no-color", "-I", "-n", "-z", "--max-count=" + std::to_string(kMaxGrepHits + 1),
+                 "--untracked", "--exclude-standard"};
     if (!q.case_sensitive) args.push_back("-i");
     args.push_back(q.regex ? "-E" : "-F");
     if (q.whole_word) args.push_back("-w");
@@ -41,36 +70,40 @@ GrepResult parse_grep(std::string_view out) {
     std::string_view previous_path;
     bool any = false;
     while (!out.empty()) {
-        const auto eol = out.find('\n');
-        const std::string_view line = out.substr(0, eol);
-        out.remove_prefix(eol == std::string_view::npos ? out.size() : eol + 1);
+        const std::string_view line = next_line(out);
         if (line.empty()) continue;
         if (result.hits.size() == kMaxGrepHits) {
             result.truncated = true;
             break;
         }
-        const auto path_end = line.find('\0');
-        if (path_end == std::string_view::npos) continue;
-        const auto number_end = line.find('\0', path_end + 1);
-        if (number_end == std::string_view::npos) continue;
-        const auto number = parse_u32(line.substr(path_end + 1, number_end - path_end - 1));
-        if (!number) continue;
-
-        const std::string_view path = line.substr(0, path_end);
-        if (!any || path != previous_path) ++result.files;
+        const auto hit = split_hit(line);
+        if (!hit) continue;
+        if (!any || hit->path != previous_path) ++result.files;
         any = true;
-        previous_path = path;
-        std::string_view text = line.substr(number_end + 1);
+        previous_path = hit->path;
+        std::string_view text = hit->text;
         while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-        result.hits.push_back({std::string(path), *number, std::string(first_chars(text, kMaxHitChars))});
+        result.hits.push_back({std::string(hit->path), hit->line, std::string(first_chars(text, kMaxHitChars))});
     }
     return result;
 }
 
+bool HitCap::operator()(std::string_view out) {
+    for (auto end = out.find('\n', scanned_); end != std::string_view::npos; end = out.find('\n', scanned_)) {
+        const std::string_view line = out.substr(scanned_, end - scanned_);
+        scanned_ = end + 1;
+        if (line.empty()) continue;
+        if (hits_ == kMaxGrepHits) return true;
+        if (split_hit(line)) ++hits_;
+    }
+    return false;
+}
+
 Result<GrepResult> grep_repo(Runner& git, const std::string& repo, const GrepQuery& q) {
     if (trim(q.text).empty()) return GrepResult{};
-    auto run = git.run_git(repo, grep_args(q), RunMode::ReadOnly);
+    auto run = git.run_git_until(repo, grep_args(q), RunMode::ReadOnly, HitCap{});
     if (!run) return fail(run.error());
+    if (run->stopped) return parse_grep(run->out);
     if (run->code == 1) return GrepResult{};
     if (run->code != 0) {
         const std::string_view err = trim(run->err);

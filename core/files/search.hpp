@@ -38,6 +38,16 @@ struct GrepQuery {
 Argv grep_args(const GrepQuery& q);
 // Parses `grep -n -z` output: path NUL line NUL text, one hit per line.
 GrepResult parse_grep(std::string_view out);
+// Said of git's output as it grows: true once it holds a line past the hit cap, so that parse_grep
+// already gives its whole answer, truncated.
+class HitCap {
+public:
+    bool operator()(std::string_view out);
+
+private:
+    std::size_t scanned_ = 0; // complete lines before this offset are counted
+    std::size_t hits_ = 0;
+};
 Result<GrepResult> grep_repo(Runner& git, const std::string& repo, const GrepQuery& q);
 // As grep_repo, where a later search under the same key ends this one's git run: a window's search
 // superseded by the next keystroke stops at once instead of reading on for nobody.

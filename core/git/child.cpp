@@ -291,6 +291,12 @@ std::expected<RawOutput, SysError> run_child(const ChildCommand& cmd, ChildLimit
         }
 
         if (out_r.open()) read_some(out_r, raw.out);
+        if (out_r.open() && cmd.enough && cmd.enough(raw.out)) {
+            // The rest would be read for nothing: the group goes at once, what it wrote stays.
+            raw.stopped = true;
+            out_r.close();
+            ::kill(-pid, SIGKILL);
+        }
         if (err_r.open()) read_some(err_r, raw.err);
         if (in_w.open() && (!write_some(in_w.get(), pending_in) || pending_in.empty())) in_w.close();
         ended = ended || ended_early(cancel).has_value();

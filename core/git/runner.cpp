@@ -76,6 +76,10 @@ ProcessRunner::ProcessRunner(AllowedSettings allowed)
 ProcessRunner::~ProcessRunner() = default;
 
 Result<GitOutput> ProcessRunner::run_git(const std::string& repo, const Argv& args, RunMode mode) {
+    return run_git_until(repo, args, mode, {});
+}
+
+Result<GitOutput> ProcessRunner::run_git_until(const std::string& repo, const Argv& args, RunMode mode, const OutputEnough& enough) {
     const unsigned limit = time_limit(mode);
     // An empty repo path names no folder; it must not fall back to our own working directory.
     if (repo.empty()) return fail(missing_folder_error(repo));
@@ -96,11 +100,17 @@ Result<GitOutput> ProcessRunner::run_git(const std::string& repo, const Argv& ar
 
     Argv full = off.args;
     full.insert(full.end(), args.begin(), args.end());
-    auto raw = output_with_timeout(git_command(repo, full, mode), limit);
+    auto command = git_command(repo, full, mode);
+    command.enough = enough;
+    auto raw = output_with_timeout(command, limit);
     if (!raw) return fail(start_failure(raw.error()));
-    GitOutput out{lossy_utf8(raw->out), lossy_utf8(raw->err), raw->code};
+    GitOutput out{lossy_utf8(raw->out), lossy_utf8(raw->err), raw->code, raw->stopped};
     if (out.code != 0 && mode == RunMode::Writing && !off.keys.empty()) out.err += "\n\n" + off_note(off.keys);
     return out;
+}
+
+Result<GitOutput> Runner::run_git_until(const std::string& repo, const Argv& args, RunMode mode, const OutputEnough&) {
+    return run_git(repo, args, mode);
 }
 
 GhRun ProcessRunner::run_gh(const std::string& cwd, const Argv& args) {

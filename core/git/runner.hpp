@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,10 +16,14 @@
 namespace vm {
 
 struct GitOutput {
-    std::string out;  // standard output, lossy UTF-8
-    std::string err;  // standard error, lossy UTF-8
-    int code = 0;     // exit status, -1 when ended by a signal
+    std::string out;      // standard output, lossy UTF-8
+    std::string err;      // standard error, lossy UTF-8
+    int code = 0;         // exit status, -1 when ended by a signal
+    bool stopped = false; // ended early because the output read was enough
 };
+
+// Given git's standard output so far: true when it holds all the caller needs.
+using OutputEnough = std::function<bool(std::string_view)>;
 
 // ReadOnly: no optional locks, raw paths, 120 s; Writing: 1200 s; Search: read-only with 30 s, for a
 // search the user waits on, which must not hold a worker for minutes over a huge history.
@@ -27,9 +32,10 @@ enum class RunMode { ReadOnly, Writing, Search };
 using Argv = std::vector<std::string>;
 
 struct RawOutput {
-    std::string out;  // raw bytes
-    std::string err;  // raw bytes
-    int code = 0;     // -1 when ended by a signal
+    std::string out;      // raw bytes
+    std::string err;      // raw bytes
+    int code = 0;         // -1 when ended by a signal
+    bool stopped = false; // ended by `enough`: the output is cut there, the code means nothing
 };
 
 struct SysError {
@@ -47,6 +53,9 @@ public:
     virtual ~Runner() = default;
     // Fails only when git cannot be started or finished in time.
     virtual Result<GitOutput> run_git(const std::string& repo, const Argv& args, RunMode mode) = 0;
+    // As run_git, ending git as soon as `enough` says its output suffices (`stopped` is then set).
+    // Runners that cannot stop early read to the end.
+    virtual Result<GitOutput> run_git_until(const std::string& repo, const Argv& args, RunMode mode, const OutputEnough& enough);
     // A non-zero exit becomes classify(out, err, code).
     Result<GitOutput> run_git_checked(const std::string& repo, const Argv& args, RunMode mode);
     // As run_git_checked, standard output only, untrimmed.
@@ -72,6 +81,7 @@ public:
     explicit ProcessRunner(AllowedSettings allowed = {});
     ~ProcessRunner() override;
     Result<GitOutput> run_git(const std::string& repo, const Argv& args, RunMode mode) override;
+    Result<GitOutput> run_git_until(const std::string& repo, const Argv& args, RunMode mode, const OutputEnough& enough) override;
     GhRun run_gh(const std::string& cwd, const Argv& args) override;
 
 private:
@@ -87,6 +97,8 @@ struct ChildCommand {
     std::string cwd;                                        // empty: inherit
     std::vector<std::pair<std::string, std::string>> env;   // set on top of the inherited environment
     std::optional<std::string> stdin_data;                  // absent: /dev/null
+    // Given the standard output read so far: true ends the child there (its output kept).
+    OutputEnough enough = {};
 };
 
 // Runs the child in its own process group with both pipes drained; at the limit the whole group is

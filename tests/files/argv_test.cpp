@@ -74,10 +74,10 @@ const std::vector<Row> kRows = {
         "--directory", "--no-empty-directory", "-z"}, R},
       {kStatus, R}}},
     {"grep_repo with the defaults", {}, [](Runner& g, const std::string& r) { (void)grep_repo(g, r, {"-x", false, false, false}); },
-     {{{"grep", "--no-color", "-I", "-n", "-z", "--untracked", "--exclude-standard", "-i",
+     {{{"grep", "--no-color", "-I", "-n", "-z", "--max-count=2001", "--untracked", "--exclude-standard", "-i",
         "-F", "-e", "-x", "--"}, R}}},
     {"grep_repo with every option", {}, [](Runner& g, const std::string& r) { (void)grep_repo(g, r, {" a.b ", true, true, true}); },
-     {{{"grep", "--no-color", "-I", "-n", "-z", "--untracked", "--exclude-standard", "-E",
+     {{{"grep", "--no-color", "-I", "-n", "-z", "--max-count=2001", "--untracked", "--exclude-standard", "-E",
         "-w", "-e", " a.b ", "--"}, R}}},
 };
 

@@ -204,6 +204,28 @@ TEST_F(ReadCommands, GrepCapsHitsAndLineLength) {
     EXPECT_EQ(r->hits[0].text, "match" + std::string(395, 'w'));
 }
 
+TEST_F(ReadCommands, GrepStopsReadingAtItsCapWithTheSameAnswerAsAWholeRead) {
+    std::string lines;
+    for (int i = 0; i < 3000; ++i) lines += "match " + std::to_string(i) + "\n";
+    for (int f = 0; f < 10; ++f) write("f" + std::to_string(f) + ".txt", lines);
+    const GrepQuery q{"match", true, false, false};
+    auto r = grep_repo(runner, repo, q);
+    ASSERT_TRUE(r) << r.error().message();
+
+    Argv uncapped = grep_args(q);
+    std::erase(uncapped, "--max-count=" + std::to_string(kMaxGrepHits + 1));
+    auto whole = runner.run_git(repo, uncapped, RunMode::ReadOnly);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(r->to_json().dump(), parse_grep(whole->out).to_json().dump());
+    EXPECT_TRUE(r->truncated);
+    EXPECT_EQ(r->hits.size(), kMaxGrepHits);
+
+    auto capped = runner.run_git_until(repo, grep_args(q), RunMode::ReadOnly, HitCap{});
+    ASSERT_TRUE(capped);
+    EXPECT_TRUE(capped->stopped);
+    EXPECT_LT(capped->out.size(), whole->out.size() / 4);
+}
+
 TEST_F(ReadCommands, GrepWithAPatternThatDoesNotCompileFails) {
     write("t.txt", "x\n");
     auto r = grep_repo(runner, repo, {"(unclosed", true, true, false});

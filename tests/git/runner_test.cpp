@@ -112,6 +112,24 @@ TEST(OutputWithTimeoutTest, LargeOutputOnBothStreamsDoesNotDeadlock) {
     EXPECT_EQ(r->out.size(), 4000000u);
 }
 
+TEST(OutputWithTimeoutTest, EnoughOutputEndsTheWholeGroupAndKeepsWhatWasRead) {
+    auto whole = output_with_timeout(sh("echo short"), 10); // also opens the runner's lasting descriptors
+    ASSERT_TRUE(whole);
+    EXPECT_FALSE(whole->stopped);
+
+    const auto before = open_descriptors();
+    const auto start = steady_clock::now();
+    auto command = sh("trap '' TERM; yes | cat");
+    command.enough = [](std::string_view out) { return out.size() >= 100'000; };
+    auto r = output_with_timeout(command, 60);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->stopped);
+    EXPECT_GE(r->out.size(), 100'000u);
+    EXPECT_EQ(r->out.substr(0, 4), "y\ny\n");
+    EXPECT_LT(steady_clock::now() - start, seconds(30)); // far below the 60 s limit
+    EXPECT_EQ(open_descriptors(), before);
+}
+
 TEST(OutputWithTimeoutTest, TimedOutGroupIsTerminatedEvenWhenItIgnoresTerm) {
     const auto before = open_descriptors();
     const auto start = steady_clock::now();
