@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/git/platform.hpp"
 #include "core/git/text.hpp"
 #include "core/hosting/gh.hpp"
 
@@ -71,7 +72,7 @@ Status gh_switch(Runner& gh, const std::string& user) {
     const auto run = gh.run_gh({}, {"auth", "switch", "--user=" + user});
     if (!run) {
         switch (run.error().kind) {
-        case SysError::Kind::NotFound: return fail(GitError::spawn(std::string(kGhNotFound)));
+        case SysError::Kind::NotFound: return fail(GitError::spawn(std::string(gh_not_found_text())));
         case SysError::Kind::TimedOut: return fail(GitError::timeout("gh auth switch", kGhSeconds));
         case SysError::Kind::Other: break;
         }

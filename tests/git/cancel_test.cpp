@@ -1,6 +1,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,16 @@ using namespace std::chrono;
 namespace {
 
 ChildCommand sh(std::string script) { return {"sh", {"-c", std::move(script)}, {}, {}, std::nullopt}; }
+
+// A process that ended but that nobody reaped yet (an orphan here may wait for a busy init) counts
+// as gone.
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
 
 } // namespace
 
@@ -38,7 +49,8 @@ TEST(CancellationTest, CancellingEndsTheWatchingRunAndItsProcessGroup) {
     EXPECT_EQ(r.error().text, "Cancelled");
     EXPECT_LT(steady_clock::now() - start, seconds(20)); // far below the child's 60 s
     const pid_t grandchild = std::stoi(dir.read("pid"));
-    EXPECT_NE(::kill(grandchild, 0), 0) << "the whole group ended";
+    for (int i = 0; i < 100 && running(grandchild); ++i) std::this_thread::sleep_for(milliseconds(20));
+    EXPECT_FALSE(running(grandchild)) << "the whole group ended";
     // Outside the scope runs are not watched; inside, a cancelled one never starts.
     EXPECT_TRUE(output_with_timeout(sh("true"), 5));
     CancelScope scope(cancel);

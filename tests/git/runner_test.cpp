@@ -131,6 +131,7 @@ TEST(OutputWithTimeoutTest, EnoughOutputEndsTheWholeGroupAndKeepsWhatWasRead) {
 }
 
 TEST(OutputWithTimeoutTest, TimedOutGroupIsTerminatedEvenWhenItIgnoresTerm) {
+    ASSERT_TRUE(output_with_timeout(sh("true"), 5)); // the first run opens the process-wide quit signal
     const auto before = open_descriptors();
     const auto start = steady_clock::now();
     auto r = output_with_timeout(sh("trap '' TERM; sleep 60 & wait; sleep 60"), 1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/git/platform.hpp"
 #include "core/hosting/accounts.hpp"
 #include "tests/hosting/fake_gh.hpp"
 
@@ -95,5 +96,5 @@ TEST_F(AccountsTest, SwitchFailuresAreGitErrorsWithoutAuthRecognition) {
     GhMissing missing;
     auto r = gh_switch(real, "nobody");
     EXPECT_EQ(r.error().kind, ErrorKind::Spawn);
-    EXPECT_EQ(r.error().message(), "Could not run git: " + std::string(kGhNotFound)); // names gh, not a file
+    EXPECT_EQ(r.error().message(), "Could not run git: " + std::string(gh_not_found_text())); // names gh, not a file
 }
