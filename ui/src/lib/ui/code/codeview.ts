@@ -5,7 +5,7 @@ import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirro
 import { bracketMatching, foldGutter, foldKeymap, indentOnInput, indentUnit, syntaxHighlighting } from '@codemirror/language';
 import { MergeView } from '@codemirror/merge';
 import { gotoLine as gotoLineDialog, highlightSelectionMatches, search, searchKeymap } from '@codemirror/search';
-import { EditorSelection, EditorState, Prec, RangeSetBuilder, type Extension } from '@codemirror/state';
+import { EditorSelection, EditorState, RangeSetBuilder, type Extension } from '@codemirror/state';
 import {
   Decoration,
   drawSelection,
@@ -20,6 +20,7 @@ import {
   type DecorationSet,
 } from '@codemirror/view';
 import { highlightFor, languageFor, paletteFor } from './codelang';
+import { editorKeyFor } from './editorkeys';
 
 export const MONO_FONTS = 'ui-monospace, SFMono-Regular, "SF Mono", Menlo, Consolas, monospace';
 
@@ -190,19 +191,11 @@ export function mountEditor(
     const lineAt = state.doc.lineAt(sel.head);
     hooks.onCursor?.(lineAt.number, sel.head - lineAt.from + 1, Math.abs(sel.to - sel.from));
   };
-  const own = Prec.highest(
-    keymap.of([
-      { key: 'Mod-s', preventDefault: true, run: () => (hooks.onSave(), true) },
-      { key: 'Shift-Mod-f', preventDefault: true, run: () => (hooks.onFormat(), true) },
-      { key: 'Mod-g', preventDefault: true, run: gotoLineDialog },
-    ]),
-  );
   const view = new EditorView({
     parent: host,
     state: EditorState.create({
       doc: text,
       extensions: [
-        own,
         lineNumbers(),
         highlightActiveLineGutter(),
         foldGutter(),
@@ -242,6 +235,21 @@ export function mountEditor(
     }),
   });
   cursor(view.state);
+  // Captured on the whole editor, find bar included, so these keys win over the component's keymap
+  // in any order, and the window's shortcuts never see them.
+  view.dom.addEventListener(
+    'keydown',
+    (e) => {
+      const key = editorKeyFor(e);
+      if (!key) return;
+      e.preventDefault();
+      e.stopPropagation();
+      if (key === 'save') hooks.onSave();
+      else if (key === 'format') hooks.onFormat();
+      else gotoLineDialog(view);
+    },
+    true,
+  );
   return {
     getText: () => view.state.doc.toString(),
     setText(next: string) {
