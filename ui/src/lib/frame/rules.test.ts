@@ -9,6 +9,7 @@ import { cloneFolderName } from '../state/repos';
 import { clampIntoWindow, listPlacement } from '../ui/ui.svelte';
 import { closeGuardQuestion, quitQuestion, shortcutFor } from './shortcuts';
 import { pushTooltip, updateTooltip } from './tooltips';
+import { rightPanelTitle } from './rightpanel';
 import { fetchSummary, NO_REMOTE, push, tellingLine } from '../state/sync';
 import { activity, dismissToast } from '../state/runners.svelte';
 import { snapshot } from '../state/repo.svelte';
@@ -207,4 +208,11 @@ describe('a repository without a remote', () => {
     await push();
     expect(activity.toast).toMatchObject({ kind: 'error', text: want });
   });
+});
+
+it.each([
+  ['code', 'Working tree'],
+  ['prs', 'Review'],
+])('the right panel of the %s workspace is the region "%s"', (view, name) => {
+  expect(rightPanelTitle(view)).toBe(name);
 });
