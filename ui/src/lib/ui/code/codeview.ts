@@ -32,7 +32,8 @@ function sharedLook(dark: boolean, fontPx = 12.5): Extension {
     {
       '&': { height: '100%', color: 'var(--fg)', backgroundColor: 'transparent', fontSize: `${fontPx}px` },
       '.cm-scroller': { fontFamily: MONO_FONTS, lineHeight: '1.5' },
-      '.cm-gutters': { backgroundColor: 'transparent', color: 'var(--fg-faint)', border: 'none' },
+      // Opaque: the gutter stays put while the code scrolls sideways beneath it.
+      '.cm-gutters': { backgroundColor: 'var(--bg)', color: 'var(--fg-faint)', border: 'none' },
       '.cm-line.vm-add': { backgroundColor: 'rgba(63, 185, 80, 0.16)' },
       '.cm-line.vm-del': { backgroundColor: 'rgba(248, 81, 73, 0.16)' },
       '.cm-line.vm-hunk': { color: 'var(--accent)', backgroundColor: 'rgba(88, 166, 255, 0.08)' },
@@ -125,6 +126,13 @@ const patchLines = ViewPlugin.fromClass(
 
 export interface Surface {
   destroy(): void;
+}
+
+/** Measures again whenever the host changes size (a pane hidden and shown): stale gutter widths overlap the code. */
+function remeasureOnResize(host: HTMLElement, view: EditorView): () => void {
+  const observer = new ResizeObserver(() => view.requestMeasure());
+  observer.observe(host);
+  return () => observer.disconnect();
 }
 
 export function mountUnified(host: HTMLElement, patch: string, themeId: string, dark: boolean): Surface {
@@ -235,6 +243,7 @@ export function mountEditor(
     }),
   });
   cursor(view.state);
+  const stopObserving = remeasureOnResize(host, view);
   // Captured on the whole editor, find bar included, so these keys win over the component's keymap
   // in any order, and the window's shortcuts never see them.
   view.dom.addEventListener(
@@ -266,6 +275,6 @@ export function mountEditor(
       view.focus();
     },
     focus: () => view.focus(),
-    destroy: () => view.destroy(),
+    destroy: () => (stopObserving(), view.destroy()),
   };
 }
