@@ -110,6 +110,7 @@ export const changeJourneys = {
     write(repo, 'README.md', '# commits\n\nmore\n');
     write(repo, 'src/new.txt', 'new\n');
     await openWith(page, url, repo);
+    await page.getByRole('region', { name: 'Working tree' }).getByText('Working tree', { exact: true }).waitFor();
     await page.getByRole('button', { name: 'Stage all', exact: true }).click();
     await waitForCount(page, 'staged', 2);
     await page.getByText('2 files staged').waitFor();
@@ -166,13 +167,15 @@ export const changeJourneys = {
     await dialog.getByRole('button', { name: 'Stash & switch' }).click();
     await page.locator('.toast').filter({ hasText: /Switched to feature/ }).waitFor();
     assert.equal(git(repo, 'branch', '--show-current'), 'feature');
-    // The pop conflicts on a.txt and b.txt (feature changed them too): the changes stay stashed and the error says where.
+    // The pop conflicts on a.txt and b.txt (feature changed them too): it is taken back, so the
+    // branch stays clean, and the changes stay in the named stash.
     const toast = (await page.locator('.toast').textContent()).trim();
     if (/changes reapplied/.test(toast)) {
       assert.match(readFileSync(join(repo, 'c.txt'), 'utf8'), /local/);
     } else {
-      assert.match(toast, /stash@\{0\}/);
+      assert.match(toast, /Your changes stayed in the stash \(couldn't reapply cleanly\)\. It is stash@\{0\}/);
       assert.match(git(repo, 'stash', 'list'), /auto-stash before switching to feature/);
+      assert.equal(git(repo, 'status', '--porcelain', '--untracked-files=no').trim(), '');
     }
   },
 

@@ -14,6 +14,11 @@ const read = (repo, rel) => readFileSync(join(repo, rel), 'utf8');
 const panel = (page) => page.locator('[data-panel="files"]');
 const row = (page, path) => panel(page).locator(`[role="treeitem"][data-path="${path}"]`);
 const tab = (page, path) => page.locator(`[role="tab"][data-tab="${path}"]`);
+/** Waits until the file holds the text: a toast of the same words may still show from before. */
+async function onDisk(repo, rel, text) {
+  for (let i = 0; i < 100 && read(repo, rel) !== text; i++) await new Promise((r) => setTimeout(r, 100));
+  assert.equal(read(repo, rel), text);
+}
 const toast = (page, text) => page.locator('.toast', { hasText: text }).waitFor();
 
 /** Answers the next question, checking its text starts as expected; resolves with the whole text. */
@@ -79,6 +84,32 @@ export const explorerJourneys = {
     assert.equal(read(repo, 'src/app.ts'), 'export const a = 1;\n// edited\n');
     await page.waitForFunction(() => document.querySelector('.changes [data-group="changes"] .count')?.textContent?.trim() === '1');
     await row(page, 'src/app.ts').getByTitle('Modified').waitFor();
+
+    // Format and save work in either order; Shift with a lower-case "f" is what synthetic and
+    // some remapped keyboards send for Ctrl+Shift+F.
+    await typeAtEnd(page, '// end   ');
+    await page.keyboard.press('Control+Shift+f');
+    await toast(page, 'Formatted');
+    assert.equal(await page.locator('.cm-search').count(), 0);
+    await page.keyboard.press('Control+s');
+    await toast(page, 'Saved app.ts');
+    await typeAtEnd(page, '// again   ');
+    await page.keyboard.press('Control+s');
+    await onDisk(repo, 'src/app.ts', 'export const a = 1;\n// edited\n// end\n// again   ');
+    await page.keyboard.press('Control+Shift+f');
+    await toast(page, 'Formatted');
+    await page.keyboard.press('Control+s');
+    await onDisk(repo, 'src/app.ts', 'export const a = 1;\n// edited\n// end\n// again\n');
+
+    // Hiding and showing the sidebar leaves the gutter beside the code, not over it.
+    await page.keyboard.press('Control+b');
+    await page.keyboard.press('Control+b');
+    await panel(page).waitFor();
+    await page.waitForTimeout(300);
+    const gutter = await page.locator('.cm-gutters').boundingBox();
+    const code = await page.locator('.cm-content').boundingBox();
+    assert.ok(gutter.x + gutter.width <= code.x + 1, `gutter ${JSON.stringify(gutter)} overlaps ${JSON.stringify(code)}`);
+    await shot('editor-after-sidebar');
 
     // A change on disk under unsaved text: saving asks, and declining keeps both sides.
     await typeAtEnd(page, '// mine\n');

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { fake } from '../../../test/fake-bridge';
+import { answerRefresh, fake } from '../../../test/fake-bridge';
 
 vi.mock('../platform/bridge', async () => (await import('../../../test/fake-bridge')).bridge);
 
@@ -8,8 +8,14 @@ import { clampPane, paneCeiling } from '../state/panes';
 import { cloneFolderName } from '../state/repos';
 import { clampIntoWindow, listPlacement } from '../ui/ui.svelte';
 import { closeGuardQuestion, quitQuestion, shortcutFor } from './shortcuts';
-import { updateTooltip } from './tooltips';
+import { pushTooltip, updateTooltip } from './tooltips';
+import { rightPanelTitle } from './rightpanel';
 import { fetchSummary, tellingLine } from '../state/remote';
+import { NO_REMOTE, push } from '../state/sync';
+import { activity, dismissToast } from '../state/runners.svelte';
+import { snapshot } from '../state/repo.svelte';
+import { win } from '../state/window.svelte';
+import type { BranchInfo } from '../platform/types';
 
 describe('api', () => {
   it('has one method per command, each sending a distinct command name', async () => {
@@ -178,4 +184,37 @@ describe('texts', () => {
     const out = 'Enumerating objects: 5, done.\nremote: error: GH006: Protected branch update failed\n ! [remote rejected] main -> main';
     expect(tellingLine(out)).toBe('error: GH006: Protected branch update failed');
   });
+});
+
+describe('a repository without a remote', () => {
+  it.each([
+    [2, true, 'Push 2 commits (marked ↑ in the graph)'],
+    [0, true, 'git push'],
+    [2, false, NO_REMOTE],
+  ])('%i ahead, remote %s: %s', (ahead, hasRemote, want) => {
+    expect(pushTooltip(ahead, hasRemote)).toBe(want);
+  });
+
+  it.each([
+    ['no remote at all', [] as BranchInfo[], NO_REMOTE],
+    ['a remote that is gone', [{ name: 'origin/main', is_remote: true } as BranchInfo], "fatal: 'origin' does not appear to be a git repository"],
+  ])('a push with %s says so', async (_, branches, want) => {
+    fake.reset();
+    answerRefresh();
+    dismissToast();
+    win.repos = [{ id: 'r', path: '/w/r', display_name: 'r' }];
+    win.activeRepoId = 'r';
+    snapshot.status = { branch: 'main', upstream: null, oid: 'h', ahead: 0, behind: 0, detached: false, staged: [], unstaged: [], untracked: [], conflicts: [] };
+    snapshot.branches = branches;
+    fake.handlers.set('push', () => Promise.reject({ kind: 'git', message: "fatal: 'origin' does not appear to be a git repository" }));
+    await push();
+    expect(activity.toast).toMatchObject({ kind: 'error', text: want });
+  });
+});
+
+it.each([
+  ['code', 'Working tree'],
+  ['prs', 'Review'],
+])('the right panel of the %s workspace is the region "%s"', (view, name) => {
+  expect(rightPanelTitle(view)).toBe(name);
 });

@@ -1,4 +1,5 @@
 // What the Update and Push buttons will do now, in words.
+import { NO_REMOTE } from '../state/sync';
 import type { AheadBehind, OpState, PullMode, StatusResult } from '../platform/types';
 
 function commits(n: number): string {
@@ -20,6 +21,7 @@ export function updateTooltip(s: {
   return `Bring in ${commits(n)} by ${how}. Uncommitted work is stashed and restored.`;
 }
 
-export function pushTooltip(ahead: number): string {
+export function pushTooltip(ahead: number, hasRemote = true): string {
+  if (!hasRemote) return NO_REMOTE;
   return ahead > 0 ? `Push ${commits(ahead)} (marked ↑ in the graph)` : 'git push';
 }

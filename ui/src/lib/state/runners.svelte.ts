@@ -29,6 +29,12 @@ export function notify(kind: 'info' | 'error', text: string): void {
   toastTimer = setTimeout(() => (activity.toast = null), kind === 'error' ? ERROR_TOAST_MS : INFO_TOAST_MS);
 }
 
+/** Keeps the toast up until dismissed: its details are being read. */
+export function holdToast(): void {
+  clearTimeout(toastTimer);
+  toastTimer = undefined;
+}
+
 export function dismissToast(): void {
   clearTimeout(toastTimer);
   toastTimer = undefined;

@@ -1,11 +1,11 @@
 // Branch and remote actions started from the top bar: switching, creating, fetching, updating,
 // pushing and stashing. Every changing action ends with a refresh, also after a failure.
-import { api } from '../platform/api';
+import { api, asGitError } from '../platform/api';
 import { extensions } from './extensions';
 import { quietFetch, refresh } from './refresh';
 import { notify, run, runNet, uiPrompt } from './runners.svelte';
 import { storePullMode, settings } from './settings.svelte';
-import type { PullMode, Workspace } from '../platform/types';
+import type { BranchInfo, PullMode, StatusResult, Workspace } from '../platform/types';
 import { nav, snapshot } from './repo.svelte';
 import { activeRepo } from './window.svelte';
 import { fetchSummary, localNameOf, pullSummary, pushBranchSummary, pushOutcome, pushPlan } from './remote';
@@ -112,6 +112,24 @@ export async function update(): Promise<void> {
   await pull(settings.pull_mode, true);
 }
 
+export const NO_REMOTE = 'This repository has no remote to push to';
+const NO_SUCH_REMOTE = /does not appear to be a git repository|no configured push destination/i;
+
+/** Whether the repository shows a remote: an upstream or a remote-tracking branch. */
+export function knowsRemote(s: { status: StatusResult | null; branches: BranchInfo[] }): boolean {
+  return !!s.status?.upstream || s.branches.some((b) => b.is_remote);
+}
+
+/** git's "'origin' does not appear to be a git repository", said plainly. */
+async function pushing(action: () => Promise<string>): Promise<string> {
+  try {
+    return await action();
+  } catch (e) {
+    const err = asGitError(e);
+    throw NO_SUCH_REMOTE.test(err.message) && !knowsRemote(snapshot) ? { ...err, message: NO_REMOTE } : e;
+  }
+}
+
 export async function push(): Promise<void> {
   const p = repoPath();
   if (!p) return;
@@ -119,7 +137,7 @@ export async function push(): Promise<void> {
   const plan = pushPlan(snapshot.status, snapshot.ab?.ahead ?? null);
   if (plan.nothing) return notify('info', 'Nothing to push — already up to date');
   const out = await thenRefresh(
-    runNet('push', () => (plan.setUpstream ? api.push(p, true, 'origin', plan.branch) : api.push(p, false))),
+    runNet('push', () => pushing(() => (plan.setUpstream ? api.push(p, true, 'origin', plan.branch) : api.push(p, false)))),
   );
   if (out === null) return;
   const { kind, text } = pushOutcome(out, plan);

@@ -133,8 +133,29 @@ describe('blocked switch', () => {
     expect(activity.toast).toMatchObject({ kind: 'error', text: 'still blocked' });
   });
 
-  it('reports a pop that conflicts as an error naming the stash and the files', async () => {
+  it('takes back a pop that conflicts, keeps the entry and says so', async () => {
     stashes([], [made]);
+    fake.handlers.set('restore_path', () => ({ outcome: 'restored' }));
+    fake.handlers.set('stash_pop', () => {
+      withStatus({ conflicts: [e('a.txt', 'U')], staged: [e('b.txt'), e('new.txt', 'A')], untracked: [e('mine.txt', '?')] });
+      return Promise.reject({ kind: 'conflict', message: 'CONFLICT' });
+    });
+    changes.switchConflict = { branch: 'feature', files: ['a.txt'] };
+    await switchConflictStash();
+    expect(writes().map((c) => [c.cmd, c.args.path ?? c.args.id])).toEqual([
+      ['stash_push', undefined], ['switch_branch', undefined], ['stash_pop', 'stash@{0}'],
+      ['restore_path', 'a.txt'], ['restore_path', 'b.txt'], ['restore_path', 'new.txt'],
+    ]);
+    expect(writes().some((c) => c.cmd === 'stash_drop')).toBe(false);
+    expect(activity.toast).toMatchObject({
+      kind: 'info',
+      text: "Switched to feature. Your changes stayed in the stash (couldn't reapply cleanly). It is stash@{0}.",
+    });
+  });
+
+  it('reports a pop it cannot take back as an error naming the stash and the files', async () => {
+    stashes([], [made]);
+    fake.handlers.set('restore_path', () => Promise.reject({ kind: 'git', message: 'locked' }));
     fake.handlers.set('stash_pop', () => {
       withStatus({ conflicts: [e('a.txt', 'U')] });
       return Promise.reject({ kind: 'conflict', message: 'CONFLICT' });

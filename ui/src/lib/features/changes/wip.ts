@@ -238,7 +238,7 @@ const newestStash = async (p: string) => (await api.listStashes(p))[0] ?? null;
 
 /**
  * Stashes, switches and pops back only the entry made here. A failed switch pops the entry again so
- * the work is not left in a stash nobody mentions; a failed pop names the stash and the conflicts.
+ * the work is not left in a stash nobody mentions; a pop that conflicts is taken back, the entry kept.
  */
 export async function switchConflictStash(): Promise<void> {
   const sc = changes.switchConflict;
@@ -265,10 +265,28 @@ export async function switchConflictStash(): Promise<void> {
       await api.stashPop(p, created.id);
       notify('info', `Switched to ${branch} — changes reapplied`);
     } catch {
-      notify('error', await popFailure(p, branch, created.id));
+      if (await undoPop(p)) {
+        notify('info', `Switched to ${branch}. Your changes stayed in the stash (couldn't reapply cleanly). It is ${created.id}.`);
+      } else notify('error', await popFailure(p, branch, created.id));
     }
   });
   await refresh();
+}
+
+/**
+ * Takes back a pop that stopped half-way, leaving the switched branch clean. The tree held no
+ * tracked changes before the pop and the entry is kept, so restoring what it touched loses nothing;
+ * untracked files predate it and stay.
+ */
+async function undoPop(p: string): Promise<boolean> {
+  try {
+    const s = await api.getStatus(p);
+    const touched = new Set([...s.conflicts, ...s.staged, ...s.unstaged].map((f) => f.path));
+    for (const path of touched) await api.restorePath(p, path);
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 async function popFailure(p: string, branch: string, stash: string): Promise<string> {

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { canPickLines, diffRows, headerRowOf, pickLine, planApply } from './diffrows';
 import { parsePatch } from './patch';
-import { formatSize, tooLargeText, untrackedFile } from './viewer';
+import { formatSize, itemKey, tooLargeText, untrackedFile } from './viewer';
+import type { Selected } from '../../platform/types';
 
 const PATCH = [
   'diff --git a/f.txt b/f.txt',
@@ -83,5 +84,19 @@ describe('viewer texts', () => {
     const f = untrackedFile('n.txt', 'a\n\nb\n');
     expect(f.hunks[0].header).toBe('@@ untracked (new file) @@');
     expect(f.hunks[0].lines.map((l) => [l.kind, l.text, l.newNo])).toEqual([['add', 'a', 1], ['add', '', 2], ['add', 'b', 3]]);
+  });
+});
+
+describe('which result may stay on screen while the next read runs', () => {
+  const work = (path: string, section: 'staged' | 'unstaged' | null): Selected => ({ kind: 'work', path, section });
+  const commit = (path: string, hash: string): Selected => ({ kind: 'commit', path, hash, status: 'M' });
+  it.each([
+    ['the same file re-read', '/r', work('a.txt', 'unstaged'), '/r', work('a.txt', 'unstaged'), true],
+    ['another file', '/r', work('README.md', 'unstaged'), '/r', work('huge.log', 'unstaged'), false],
+    ['the other section', '/r', work('a.txt', 'unstaged'), '/r', work('a.txt', 'staged'), false],
+    ['another commit', '/r', commit('a.txt', 'aaa'), '/r', commit('a.txt', 'bbb'), false],
+    ['another repository', '/r', work('a.txt', null), '/s', work('a.txt', null), false],
+  ])('%s', (_, r1, s1, r2, s2, same) => {
+    expect(itemKey(r1, s1) === itemKey(r2, s2)).toBe(same);
   });
 });

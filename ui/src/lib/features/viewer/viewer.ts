@@ -94,6 +94,11 @@ export async function decide(k: ViewKey): Promise<Shown> {
   }
 }
 
+/** The item a result belongs to: the only result that may stay on screen while it is read again. */
+export function itemKey(repoPath: string, sel: Selected): string {
+  return JSON.stringify([repoPath, sel.kind, sel.path, sel.kind === 'commit' ? sel.hash : sel.section]);
+}
+
 export const extOf = (path: string) => {
   const name = path.slice(path.lastIndexOf('/') + 1);
   const dot = name.lastIndexOf('.');

@@ -5,7 +5,7 @@ import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirro
 import { bracketMatching, foldGutter, foldKeymap, indentOnInput, indentUnit, syntaxHighlighting } from '@codemirror/language';
 import { MergeView } from '@codemirror/merge';
 import { gotoLine as gotoLineDialog, highlightSelectionMatches, search, searchKeymap } from '@codemirror/search';
-import { EditorSelection, EditorState, Prec, RangeSetBuilder, type Extension } from '@codemirror/state';
+import { EditorSelection, EditorState, RangeSetBuilder, type Extension } from '@codemirror/state';
 import {
   Decoration,
   drawSelection,
@@ -20,6 +20,7 @@ import {
   type DecorationSet,
 } from '@codemirror/view';
 import { highlightFor, languageFor, paletteFor } from './codelang';
+import { editorKeyFor } from './editorkeys';
 
 export const MONO_FONTS = 'ui-monospace, SFMono-Regular, "SF Mono", Menlo, Consolas, monospace';
 
@@ -31,7 +32,8 @@ function sharedLook(dark: boolean, fontPx = 12.5): Extension {
     {
       '&': { height: '100%', color: 'var(--fg)', backgroundColor: 'transparent', fontSize: `${fontPx}px` },
       '.cm-scroller': { fontFamily: MONO_FONTS, lineHeight: '1.5' },
-      '.cm-gutters': { backgroundColor: 'transparent', color: 'var(--fg-faint)', border: 'none' },
+      // Opaque: the gutter stays put while the code scrolls sideways beneath it.
+      '.cm-gutters': { backgroundColor: 'var(--bg)', color: 'var(--fg-faint)', border: 'none' },
       '.cm-line.vm-add': { backgroundColor: 'rgba(63, 185, 80, 0.16)' },
       '.cm-line.vm-del': { backgroundColor: 'rgba(248, 81, 73, 0.16)' },
       '.cm-line.vm-hunk': { color: 'var(--accent)', backgroundColor: 'rgba(88, 166, 255, 0.08)' },
@@ -126,6 +128,13 @@ export interface Surface {
   destroy(): void;
 }
 
+/** Measures again whenever the host changes size (a pane hidden and shown): stale gutter widths overlap the code. */
+function remeasureOnResize(host: HTMLElement, view: EditorView): () => void {
+  const observer = new ResizeObserver(() => view.requestMeasure());
+  observer.observe(host);
+  return () => observer.disconnect();
+}
+
 export function mountUnified(host: HTMLElement, patch: string, themeId: string, dark: boolean): Surface {
   const view = new EditorView({ parent: host, state: EditorState.create({ doc: patch, extensions: [readOnly(themeId, dark), patchLines] }) });
   return { destroy: () => view.destroy() };
@@ -190,19 +199,11 @@ export function mountEditor(
     const lineAt = state.doc.lineAt(sel.head);
     hooks.onCursor?.(lineAt.number, sel.head - lineAt.from + 1, Math.abs(sel.to - sel.from));
   };
-  const own = Prec.highest(
-    keymap.of([
-      { key: 'Mod-s', preventDefault: true, run: () => (hooks.onSave(), true) },
-      { key: 'Shift-Mod-f', preventDefault: true, run: () => (hooks.onFormat(), true) },
-      { key: 'Mod-g', preventDefault: true, run: gotoLineDialog },
-    ]),
-  );
   const view = new EditorView({
     parent: host,
     state: EditorState.create({
       doc: text,
       extensions: [
-        own,
         lineNumbers(),
         highlightActiveLineGutter(),
         foldGutter(),
@@ -242,6 +243,22 @@ export function mountEditor(
     }),
   });
   cursor(view.state);
+  const stopObserving = remeasureOnResize(host, view);
+  // Captured on the whole editor, find bar included, so these keys win over the component's keymap
+  // in any order, and the window's shortcuts never see them.
+  view.dom.addEventListener(
+    'keydown',
+    (e) => {
+      const key = editorKeyFor(e);
+      if (!key) return;
+      e.preventDefault();
+      e.stopPropagation();
+      if (key === 'save') hooks.onSave();
+      else if (key === 'format') hooks.onFormat();
+      else gotoLineDialog(view);
+    },
+    true,
+  );
   return {
     getText: () => view.state.doc.toString(),
     setText(next: string) {
@@ -258,6 +275,6 @@ export function mountEditor(
       view.focus();
     },
     focus: () => view.focus(),
-    destroy: () => view.destroy(),
+    destroy: () => (stopObserving(), view.destroy()),
   };
 }
