@@ -1,6 +1,5 @@
 #include "core/bridge/dispatcher.hpp"
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -11,8 +10,6 @@
 #include <set>
 #include <thread>
 #include <vector>
-
-#include "core/git/shared_reads.hpp"
 
 namespace vm {
 
@@ -54,12 +51,6 @@ struct Task {
     std::optional<Clock::time_point> started;
 };
 
-// Unique in the process: a shared read of one dispatcher never joins one of another by chance.
-std::uint64_t new_generation() {
-    static std::atomic<std::uint64_t> next{1};
-    return next++;
-}
-
 } // namespace
 
 struct Dispatcher::State {
@@ -78,7 +69,7 @@ struct Dispatcher::State {
     bool stopping = false;
     Lane local, network;
     std::map<std::string, std::shared_ptr<Task>> shareable;   // by share key: the latest such task
-    std::map<std::string, std::uint64_t> generations;        // by repository: new when another command comes or ends
+    std::map<std::string, std::uint64_t> generations;        // by repository: other commands seen
 
     State(const CommandTable& t, Runner& g, unsigned workers) : table(t), git(g) {
         workers = std::max(workers, 1u);
@@ -119,7 +110,7 @@ struct Dispatcher::State {
                     return;
                 }
             } else {
-                generation = new_generation(); // what reads started before it may no longer hold
+                ++generation; // what reads started before it may no longer hold
             }
             task->name = std::move(name);
             task->args = std::move(args);
@@ -144,14 +135,6 @@ struct Dispatcher::State {
         return nullptr;
     }
 
-    // A shared read's own git reads may join those of other reads of its generation; a command
-    // that may write reads on its own.
-    Outcome invoke(const Task& task) {
-        if (task.share_key.empty()) return table.invoke(task.name, task.args, git);
-        ReadGenerationScope scope(task.repo, task.generation);
-        return table.invoke(task.name, task.args, git);
-    }
-
     void work(Lane& lane) {
         std::unique_lock lock(mu);
         for (;;) {
@@ -161,10 +144,10 @@ struct Dispatcher::State {
             task->started = Clock::now();
             ++lane.running[task->repo];
             lock.unlock();
-            Outcome outcome = invoke(*task);
+            Outcome outcome = table.invoke(task->name, task->args, git);
             lock.lock();
             if (--lane.running[task->repo] == 0) lane.running.erase(task->repo);
-            if (task->share_key.empty()) generations[task->repo] = new_generation();
+            if (task->share_key.empty()) ++generations[task->repo];
             else if (auto it = shareable.find(task->share_key); it != shareable.end() && it->second == task) shareable.erase(it);
             auto responders = std::move(task->responders);
             lock.unlock();
