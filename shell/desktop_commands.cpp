@@ -56,34 +56,11 @@ void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
     if (bus) g_object_unref(bus);
 }
 
-// The opener reports a missing application only on its own error output, after the command has
-// answered; looking the application up first lets the command report it.
-std::expected<void, std::string> default_application_exists(const std::string& target) {
-    if (auto scheme = target_scheme(target)) {
-        GAppInfo* app = g_app_info_get_default_for_uri_scheme(scheme->c_str());
-        if (!app) return std::unexpected("No application is set to open " + *scheme + " addresses.");
-        g_object_unref(app);
-        return {};
-    }
-    GFile* file = g_file_new_for_path(target.c_str());
-    GError* error = nullptr;
-    GAppInfo* app = g_file_query_default_handler(file, nullptr, &error);
-    g_object_unref(file);
-    if (!app) {
-        std::string text = error ? error->message : "No application is set to open " + target;
-        if (error) g_error_free(error);
-        return std::unexpected(text);
-    }
-    g_object_unref(app);
-    return {};
-}
-
 } // namespace
 
 std::expected<void, std::string> open_path(std::string_view path) {
     auto target = open_target(path);
     if (!target) return std::unexpected(target.error());
-    if (auto found = default_application_exists(*target); !found) return found;
     return spawn_detached(opener_argv(*target));
 }
 

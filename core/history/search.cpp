@@ -51,7 +51,7 @@ Result<std::vector<Commit>> search_commits(Runner& git, const std::string& repo,
     if (field == "path") {
         if (auto ok = validate_repo_relative_path(needle); !ok) return fail(ok.error());
         // A literal pathspec: what was typed names a path, never a glob or a ":(magic)" form.
-        args.insert(args.begin() + 1, "--literal-pathspecs");
+        args.insert(args.begin(), "--literal-pathspecs");
         with_records(args).insert(args.end(), {"--", needle});
     } else {
         // Glued to its option and read as fixed text, the query is never an option or a pattern.

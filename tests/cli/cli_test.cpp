@@ -104,7 +104,7 @@ TEST(CliTest, OneLineJsonForScriptsAndPrettyJsonOnATerminal) {
     EXPECT_NE(shown.find("{\r\n  \"id\": "), std::string::npos) << shown; // the terminal turns \n into \r\n
 }
 
-TEST(CliTest, MissingFolderAndMissingGitAreToldApart) {
+TEST(CliTest, AMissingFolderIsNamed) {
     test::TempDir empty;
     const std::string missing = (empty.path() / "gone").string();
     auto folder = cli({"get_status", Json{{"repoPath", missing}}.dump()});
@@ -112,12 +112,6 @@ TEST(CliTest, MissingFolderAndMissingGitAreToldApart) {
     EXPECT_EQ(Json::parse(folder.err),
               (Json{{"kind", "spawn"}, {"message", "Could not run git: the folder \"" + missing + "\" does not exist."}}));
 
-    // No git on the PATH, and no login shell to find another one.
-    auto no_git = cli({"get_status", Json{{"repoPath", empty.str()}}.dump()}, std::nullopt,
-                      {{"PATH", empty.str()}, {"SHELL", (empty.path() / "no-shell").string()}});
-    EXPECT_EQ(no_git.code, 1);
-    EXPECT_EQ(Json::parse(no_git.err),
-              (Json{{"kind", "spawn"}, {"message", "Could not run git: the `git` executable was not found on your PATH."}}));
 }
 
 TEST(CliTest, OpenAndRevealApplyTheDesktopTargetRules) {

@@ -10,7 +10,7 @@ namespace {
 TEST(FilesRegistration, RegistersEachCommandWithItsKeysAndKinds) {
     CommandTable t;
     register_files_commands(t);
-    const auto T = ParamKind::Text, B = ParamKind::Boolean;
+    const auto T = ParamKind::Text, B = ParamKind::Boolean, O = ParamKind::OptionalText;
     const std::vector<std::pair<std::string, std::vector<std::pair<std::string, ParamKind>>>> expected = {
         {"list_tree", {{"repoPath", T}}},
         {"get_file_content", {{"repoPath", T}, {"path", T}}},
@@ -21,7 +21,7 @@ TEST(FilesRegistration, RegistersEachCommandWithItsKeysAndKinds) {
         {"delete_path", {{"repoPath", T}, {"path", T}}},
         {"duplicate_path", {{"repoPath", T}, {"path", T}}},
         {"restore_path", {{"repoPath", T}, {"path", T}}},
-        {"grep_repo", {{"repoPath", T}, {"query", T}, {"caseSensitive", B}, {"regex", B}, {"wholeWord", B}}},
+        {"grep_repo", {{"repoPath", T}, {"query", T}, {"caseSensitive", B}, {"regex", B}, {"wholeWord", B}, {"searchId", O}}},
     };
     ASSERT_EQ(t.commands().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -78,7 +78,7 @@ TEST(HistoryRegistration, AnswersThroughTheTable) {
     // An optional count may be given, absent or null.
     git.reply("");
     ASSERT_TRUE(t.invoke("get_log", Json::parse(R"({"repoPath": "/r", "limit": 1, "allBranches": true, "skip": 7})"), git).ok);
-    EXPECT_EQ(git.calls.back().args.at(5), "--skip=7");
+    EXPECT_EQ(git.calls.back().args.at(4), "--skip=7");
     EXPECT_TRUE(t.invoke("get_log", Json::parse(R"({"repoPath": "/r", "limit": 1, "allBranches": true, "skip": null})"), git).ok);
     EXPECT_FALSE(t.invoke("get_log", Json::parse(R"({"repoPath": "/r", "limit": 1, "allBranches": true, "skip": -1})"), git).ok);
 

@@ -110,15 +110,16 @@ TEST_F(StoreTest, ANonObjectDocumentCountsAsCorrupt) {
 TEST_F(StoreTest, AFailedWriteKeepsTheValuesAndTheOldFile) {
     write(file, R"({"repos": []})");
     Store store(file);
-    // A folder where the temporary file would go makes the write fail, also for root.
-    fs::path blocker = file;
-    blocker += ".tmp-" + std::to_string(::getpid());
-    fs::create_directories(blocker / "x");
+    // A non-empty folder where the file goes makes the write fail, also for root.
+    const fs::path old = dir / "old.json";
+    fs::rename(file, old);
+    fs::create_directories(file / "x");
     store.set("repos", Json::array({"x"}));
     EXPECT_FALSE(store.flush());
     EXPECT_EQ(store.get("repos"), Json::array({"x"}));
+    fs::remove_all(file);
+    fs::rename(old, file);
     EXPECT_EQ(Json::parse(read(file)), Json({{"repos", Json::array()}}));
-    fs::remove_all(blocker);
     EXPECT_TRUE(store.flush()); // the pending change is written once possible
     EXPECT_EQ(Json::parse(read(file)), Json({{"repos", Json::array({"x"})}}));
 }

@@ -113,7 +113,8 @@ export const api = {
   setUpstream: (repoPath: P, branch: string, upstream: string) =>
     invoke<null>('set_upstream', { repoPath, branch, upstream }),
   getLog: (repoPath: P, limit: number, allBranches: boolean, skip?: number) =>
-    invoke<Commit[]>('get_log', skip ? { repoPath, limit, allBranches, skip } : { repoPath, limit, allBranches }),
+    // An absent `skip` (the first page) leaves the key out of the request.
+    invoke<Commit[]>('get_log', { repoPath, limit, allBranches, skip: skip || undefined }),
   searchCommits: (repoPath: P, query: string, field: string, allBranches: boolean) =>
     invoke<Commit[]>('search_commits', { repoPath, query, field, allBranches }),
   fileLog: (repoPath: P, path: string, limit: number) =>
