@@ -207,7 +207,7 @@ TEST_F(ReadCommands, GrepCapsHitsAndLineLength) {
 TEST_F(ReadCommands, GrepStopsReadingAtItsCapWithTheSameAnswerAsAWholeRead) {
     std::string lines;
     for (int i = 0; i < 3000; ++i) lines += "match " + std::to_string(i) + "\n";
-    for (int f = 0; f < 10; ++f) write("f" + std::to_string(f) + ".txt", lines);
+    for (int f = 0; f < 40; ++f) write("f" + std::to_string(f) + ".txt", lines);
     const GrepQuery q{"match", true, false, false};
     auto r = grep_repo(runner, repo, q);
     ASSERT_TRUE(r) << r.error().message();

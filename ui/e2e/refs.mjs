@@ -72,7 +72,8 @@ async function confirmNext(page, question, accept = true) {
   const ok = dialog.getByRole('button', { name: 'OK' });
   assert.equal(await ok.getAttribute('data-tone'), 'danger');
   await (accept ? ok.click() : dialog.getByRole('button', { name: 'Cancel' }).click());
-  await dialog.waitFor({ state: 'detached' });
+  // A follow-up question may reuse the same dialog, so wait for this question to go.
+  await dialog.filter({ hasText: question }).waitFor({ state: 'detached' });
 }
 
 /** Waits until a check of the repository holds (a change with no toast of its own). */
