@@ -61,7 +61,7 @@ void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
 std::expected<void, std::string> open_path(std::string_view path) {
     auto target = open_target(path);
     if (!target) return std::unexpected(target.error());
-    return spawn_detached(opener_argv(*target));
+    return start_opener(opener_argv(*target));
 }
 
 std::expected<void, std::string> reveal_path(std::string_view path) {

@@ -114,9 +114,9 @@ void CommandTable::add(std::string name, std::vector<Param> params, PoolHandler 
     commands_.push_back({std::move(name), std::move(params), CommandThread::Pool, std::move(handler), {}});
 }
 
-void CommandTable::add_main(std::string name, std::vector<Param> params, MainHandler handler) {
+void CommandTable::add_main(std::string name, std::vector<Param> params, MainHandler handler, CommandThread thread) {
     if (find(name)) throw std::logic_error("command registered twice: " + name);
-    commands_.push_back({std::move(name), std::move(params), CommandThread::Main, {}, std::move(handler)});
+    commands_.push_back({std::move(name), std::move(params), thread, {}, std::move(handler)});
 }
 
 const Command* CommandTable::find(std::string_view name) const {
@@ -131,7 +131,7 @@ Outcome CommandTable::invoke(std::string_view name, const Json& args, Runner& gi
     if (!decoded) return reject(decoded.error());
     // A fault in a handler answers this one request instead of ending the application.
     try {
-        if (c->thread == CommandThread::Main) {
+        if (c->main) {
             auto r = c->main(*decoded);
             if (!r) return reject(r.error());
             return {true, nullptr};
@@ -141,7 +141,7 @@ Outcome CommandTable::invoke(std::string_view name, const Json& args, Runner& gi
         return {true, std::move(*r)};
     } catch (const std::exception& e) {
         const std::string text = "internal error in " + c->name + ": " + e.what();
-        if (c->thread == CommandThread::Main) return reject(text);
+        if (c->main) return reject(text);
         return reject(GitError::git(text).to_json());
     }
 }

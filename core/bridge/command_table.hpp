@@ -39,7 +39,7 @@ private:
     std::map<std::string, Value> values_;
 };
 
-// Worker-pool handlers fail with a GitError; the three main-thread commands fail with plain text.
+// Worker-pool handlers fail with a GitError; the host's three commands (MainHandler) fail with plain text.
 using PoolHandler = std::function<Result<Json>(Runner&, const Args&)>;
 using MainHandler = std::function<std::expected<void, std::string>(const Args&)>;
 
@@ -62,7 +62,10 @@ struct Outcome {
 class CommandTable {
 public:
     void add(std::string name, std::vector<Param> params, PoolHandler handler);
-    void add_main(std::string name, std::vector<Param> params, MainHandler handler);
+    // The host's commands fail with plain text and run on the main thread, unless one that waits
+    // on a desktop program asks for the pool.
+    void add_main(std::string name, std::vector<Param> params, MainHandler handler,
+                  CommandThread thread = CommandThread::Main);
     const Command* find(std::string_view name) const;
     const std::vector<Command>& commands() const { return commands_; } // registration order
 

@@ -1,6 +1,7 @@
 #pragma once
 // Hand-offs to the desktop: which texts may be opened or revealed, and how the opener is started.
 // Plain C++ without GTK, so the window shell and the command line apply the same rules.
+#include <chrono>
 #include <expected>
 #include <optional>
 #include <string>
@@ -32,5 +33,13 @@ std::string parent_folder(std::string_view path);
 // Starts the program without waiting for it; a reaper thread collects its exit. Fails with the
 // system's error text when it cannot be started.
 std::expected<void, std::string> spawn_detached(const std::vector<std::string>& argv);
+
+// Starts an opener and waits up to `verdict` for it to end. Openers hand the target to an
+// application and return at once, failing with a reason on stderr when no application takes it
+// ("Failed to find default application ..."); that failure is the answer. An opener still running
+// at the deadline counts as started and is reaped (and its stderr drained) in the background.
+inline constexpr std::chrono::milliseconds kOpenerVerdict{2000};
+std::expected<void, std::string> start_opener(const std::vector<std::string>& argv,
+                                              std::chrono::milliseconds verdict = kOpenerVerdict);
 
 } // namespace vm

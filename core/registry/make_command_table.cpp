@@ -8,7 +8,8 @@ CommandTable make_command_table(MainCommands main) {
     t.add_main("open_repo_window", {{"repoId", ParamKind::Text}, {"displayName", ParamKind::Text}},
                std::move(main.open_repo_window));
     t.add_main("reveal_path", {{"path", ParamKind::Text}}, std::move(main.reveal_path));
-    t.add_main("open_path", {{"path", ParamKind::Text}}, std::move(main.open_path));
+    // Waits up to a couple of seconds for the opener's verdict: not on the window's thread.
+    t.add_main("open_path", {{"path", ParamKind::Text}}, std::move(main.open_path), CommandThread::Pool);
     register_working_commands(t);
     register_files_commands(t);
     register_history_commands(t);
