@@ -96,7 +96,8 @@ Result<GitOutput> ProcessRunner::run_git_until(const std::string& repo, const Ar
         entries = listing->code == 0 ? parse_config_listing(listing->out) : std::vector<ConfigEntry>{};
         listings_->keep(repo, *entries);
     }
-    const auto off = neutralise(*entries, allowed_ ? allowed_(repo) : std::vector<std::string>{}, mode);
+    const auto off =
+        neutralise(*entries, hook_settings(repo, *entries), allowed_ ? allowed_(repo) : std::vector<std::string>{}, mode);
 
     Argv full = off.args;
     full.insert(full.end(), args.begin(), args.end());

@@ -1,6 +1,9 @@
 #include "core/git/trust.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <filesystem>
@@ -79,6 +82,36 @@ std::vector<ConfigListings::Stamp> own_config_stamps(const std::string& repo, co
     return stamps;
 }
 
+std::string first_line_of(const std::filesystem::path& file) {
+    std::string text;
+    if (FILE* f = std::fopen(file.c_str(), "r")) {
+        char buf[4096];
+        if (std::fgets(buf, sizeof buf, f)) text = buf;
+        std::fclose(f);
+    }
+    return std::string(trim(text));
+}
+
+// The folder holding the repository's hooks: a linked worktree's ".git" file names its own git
+// folder, whose "commondir" leads to the main one.
+std::filesystem::path common_git_dir(const std::string& repo) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path git_dir = fs::path(repo) / ".git";
+    if (fs::is_regular_file(git_dir, ec)) {
+        const std::string line = first_line_of(git_dir);
+        if (!line.starts_with("gitdir:")) return {};
+        git_dir = fs::path(repo) / std::string(trim(std::string_view(line).substr(7)));
+    }
+    if (const std::string common = first_line_of(git_dir / "commondir"); !common.empty()) git_dir = git_dir / common;
+    return git_dir.lexically_normal();
+}
+
+bool is_program_file(const std::filesystem::directory_entry& e) {
+    std::error_code ec;
+    return e.is_regular_file(ec) && ::access(e.path().c_str(), X_OK) == 0 && e.path().extension() != ".sample";
+}
+
 } // namespace
 
 std::optional<std::vector<ConfigEntry>> ConfigListings::find(const std::string& repo) {
@@ -129,8 +162,32 @@ std::vector<ProgramSetting> program_settings(const std::vector<ConfigEntry>& ent
     return settings;
 }
 
-Neutralised neutralise(const std::vector<ConfigEntry>& entries, const std::vector<std::string>& allowed, RunMode mode) {
+std::vector<ProgramSetting> hook_settings(const std::string& repo, const std::vector<ConfigEntry>& entries) {
+    namespace fs = std::filesystem;
+    // Our own "-c" overrides (command scope) switch hooks off; they do not move the folder.
+    const auto names_folder = [](const ConfigEntry& e) { return e.key == "core.hookspath" && e.scope != "command"; };
+    if (std::ranges::any_of(entries, names_folder)) return {};
+    const fs::path dir = common_git_dir(repo);
+    std::error_code ec;
+    if (dir.empty() || !fs::is_directory(dir / "hooks", ec)) return {};
+    std::vector<ProgramSetting> hooks;
+    for (const auto& e : fs::directory_iterator(dir / "hooks", ec)) {
+        if (!is_program_file(e)) continue;
+        const fs::path shown = e.path().lexically_relative(repo);
+        const bool inside = !shown.empty() && *shown.begin() != "..";
+        hooks.push_back({"hook", (inside ? shown : e.path()).string()});
+    }
+    std::ranges::sort(hooks, {}, &ProgramSetting::value);
+    return hooks;
+}
+
+Neutralised neutralise(const std::vector<ConfigEntry>& entries, const std::vector<ProgramSetting>& hooks,
+                       const std::vector<std::string>& allowed, RunMode mode) {
     Neutralised n;
+    if (std::ranges::any_of(hooks, [&](const ProgramSetting& h) { return !contains(allowed, h.text()); })) {
+        n.keys.push_back("hooks");
+        n.args.insert(n.args.end(), {"-c", "core.hooksPath=/dev/null"});
+    }
     for (const auto& e : entries) {
         const auto neutral = is_repository_scope(e) ? neutral_value(e) : std::nullopt;
         if (!neutral || contains(allowed, ProgramSetting{e.key, e.value}.text()) || contains(n.keys, e.key)) continue;

@@ -64,6 +64,11 @@ struct ProgramSetting {
 // The repository's own entries (local and worktree scope, included files too) that run a program.
 std::vector<ProgramSetting> program_settings(const std::vector<ConfigEntry>& entries);
 
+// Programs in the repository's own hooks folder (its git folder's "hooks"), which git runs on
+// commit, checkout, merge or push when no config names another hooks folder. Each is listed as
+// {"hook", "<path from the worktree>"}; sample hooks are not programs git runs.
+std::vector<ProgramSetting> hook_settings(const std::string& repo, const std::vector<ConfigEntry>& entries);
+
 // The "-c" arguments that switch off every program setting of the repository not in `allowed`
 // (texts of ProgramSetting), and the keys they switch off. The user's own values of the same keys
 // are given again after the neutral one, so only the repository's are dropped. Reads also make its
@@ -73,7 +78,9 @@ struct Neutralised {
     Argv args;
     std::vector<std::string> keys;
 };
-Neutralised neutralise(const std::vector<ConfigEntry>& entries, const std::vector<std::string>& allowed, RunMode mode);
+// Hooks not allowed switch the whole hooks folder off.
+Neutralised neutralise(const std::vector<ConfigEntry>& entries, const std::vector<ProgramSetting>& hooks,
+                       const std::vector<std::string>& allowed, RunMode mode);
 
 // Added to the error of a run that failed with settings switched off: why the action may lack them.
 std::string off_note(const std::vector<std::string>& keys);

@@ -66,7 +66,10 @@ Result<Repo> add_repo(Runner& git, const std::string& path) {
 Result<std::vector<ProgramSetting>> repo_program_settings(Runner& git, const std::string& repo) {
     auto listing = git.git_stdout(repo, kConfigListing, RunMode::ReadOnly);
     if (!listing) return fail(std::move(listing.error()));
-    return program_settings(parse_config_listing(*listing));
+    const auto entries = parse_config_listing(*listing);
+    auto settings = program_settings(entries);
+    std::ranges::move(hook_settings(repo, entries), std::back_inserter(settings));
+    return settings;
 }
 
 Result<Repo> clone_repo(Runner& git, const std::string& url, const std::string& dest_parent) {

@@ -58,17 +58,17 @@ TEST(ProgramSettings, OverridesDropOnlyTheRepositorysValuesOfWhatIsNotAllowed) {
                                               entry("local", "filter.x.smudge", "s") +
                                               entry("worktree", "core.hookspath", "h") +
                                               entry("local", "gpg.program", "g") + entry("local", "user.name", "n"));
-    const auto read = neutralise(entries, {"gpg.program=g"}, RunMode::ReadOnly);
+    const auto read = neutralise(entries, {}, {"gpg.program=g"}, RunMode::ReadOnly);
     EXPECT_EQ(read.args, (Argv{"-c", "credential.helper=", "-c", "credential.helper=cache", "-c", "filter.x.clean=",
                                "-c", "filter.x.required=false", "-c", "filter.x.smudge=", "-c",
                                "core.hookspath=/dev/null"}));
     EXPECT_EQ(read.keys, (std::vector<std::string>{"credential.helper", "filter.x.clean", "filter.x.smudge", "core.hookspath"}));
-    const auto write = neutralise(entries, {"gpg.program=g"}, RunMode::Writing);
+    const auto write = neutralise(entries, {}, {"gpg.program=g"}, RunMode::Writing);
     EXPECT_EQ(write.args, (Argv{"-c", "credential.helper=", "-c", "credential.helper=cache", "-c", "filter.x.clean=",
                                 "-c", "filter.x.smudge=", "-c", "core.hookspath=/dev/null"}));
     // A changed value is a new setting: what was allowed no longer covers it.
-    EXPECT_EQ(neutralise(entries, {"gpg.program=other"}, RunMode::Writing).keys.back(), "gpg.program");
-    EXPECT_TRUE(neutralise(parse_config_listing(entry("local", "user.name", "n")), {}, RunMode::Writing).args.empty());
+    EXPECT_EQ(neutralise(entries, {}, {"gpg.program=other"}, RunMode::Writing).keys.back(), "gpg.program");
+    EXPECT_TRUE(neutralise(parse_config_listing(entry("local", "user.name", "n")), {}, {}, RunMode::Writing).args.empty());
 }
 
 } // namespace

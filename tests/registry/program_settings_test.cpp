@@ -118,4 +118,39 @@ TEST_F(MarkerRepo, RunsThemOnceTrusted) {
     }
 }
 
+// A hook placed straight in the git folder (an unpacked archive brings them) runs like any program
+// setting: listed, off until trusted, and on once trusted. A linked worktree shares the main one's.
+TEST(RepositoryHooks, RunOnlyOnceTrusted) {
+    test::TempRepo repo;
+    test::TempDir scratch;
+    repo.commit_file("a.txt", "one\n", "first");
+    repo.write(".git/hooks/pre-commit", "#!/bin/sh\necho hook >> " + (scratch / "marker").string() + "\n");
+    ::chmod((repo / ".git/hooks/pre-commit").c_str(), 0755);
+    const std::string linked = (scratch / "linked").string();
+    repo.git({"worktree", "add", "-q", "-b", "side", linked});
+    CommandTable table = make_command_table({unused(), unused(), unused()});
+    auto invoke = [&](Runner& git, const std::string& where, const std::string& name, Json args) {
+        args["repoPath"] = where;
+        return table.invoke(name, args, git);
+    };
+
+    ProcessRunner listing;
+    EXPECT_EQ(invoke(listing, repo.str(), "repo_program_settings", Json::object()).value,
+              Json::parse(R"([{"key":"hook","value":".git/hooks/pre-commit"}])"));
+    const Json shared = {{{"key", "hook"}, {"value", (repo / ".git/hooks/pre-commit").string()}}};
+    EXPECT_EQ(invoke(listing, linked, "repo_program_settings", Json::object()).value, shared);
+
+    ProcessRunner untrusted;
+    repo.write("a.txt", "two\n");
+    ASSERT_TRUE(invoke(untrusted, repo.str(), "stage_path", {{"path", "a.txt"}, {"force", false}}).ok);
+    ASSERT_TRUE(invoke(untrusted, repo.str(), "commit", {{"message", "second"}, {"amend", false}}).ok);
+    EXPECT_FALSE(fs::exists(scratch / "marker"));
+
+    ProcessRunner trusted([](const std::string&) { return std::vector<std::string>{"hook=.git/hooks/pre-commit"}; });
+    repo.write("a.txt", "three\n");
+    ASSERT_TRUE(invoke(trusted, repo.str(), "stage_path", {{"path", "a.txt"}, {"force", false}}).ok);
+    ASSERT_TRUE(invoke(trusted, repo.str(), "commit", {{"message", "third"}, {"amend", false}}).ok);
+    EXPECT_EQ(scratch.read("marker"), "hook\n");
+}
+
 } // namespace
