@@ -1,6 +1,6 @@
 // A repository whose own config runs a program: nothing of it runs until the user trusts it.
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { addRepo, open } from './journeys.mjs';
 
@@ -34,5 +34,22 @@ export const trustJourneys = {
     await page.locator('.topbar .branch-name', { hasText: 'main' }).waitFor();
     await page.waitForTimeout(1500);
     assert.equal(await dialog.count(), 0, 'asked once');
+
+    // Changing one's mind: the repository menu asks again, showing the answer standing now.
+    await page.locator('[data-chip="repo"]').click();
+    await page.locator('.repo-menu .row', { hasText: 'downloaded' }).click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Trust settings…' }).click();
+    await dialog.locator('[data-trust-now]', { hasText: 'You trust this repository: they run.' }).waitFor();
+    await page.evaluate(() => (document.documentElement.dataset.theme = 'light'));
+    await shot('asked-again-light');
+    await dialog.getByRole('button', { name: 'Keep off' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await page.waitForTimeout(400);
+    assert.equal(readStore().repoTrust[path].trusted, false);
+    rmSync(marker, { force: true });
+    await open(page, url);
+    await page.locator('.topbar .branch-name', { hasText: 'main' }).waitFor();
+    await page.waitForTimeout(1000);
+    assert.ok(!existsSync(marker), 'kept off again: the refresh runs no hook');
   },
 };

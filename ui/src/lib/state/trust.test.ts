@@ -4,7 +4,8 @@ import { fake, settle } from '../../../test/fake-bridge';
 vi.mock('../platform/bridge', async () => (await import('../../../test/fake-bridge')).bridge);
 
 import { closeDialog, dialogStack, resetDialogsForTests } from '../ui/dialogs.svelte';
-import { TRUST_KEY, reviewTrust } from './trust';
+import { NO_PROGRAMS, TRUST_KEY, reconsiderTrust, reviewTrust } from './trust';
+import { activity } from './runners.svelte';
 
 const repo = { id: 'r1', path: '/w/downloaded', display_name: 'downloaded' };
 const fsmonitor = { key: 'core.fsmonitor', value: '/w/downloaded/hook' };
@@ -58,5 +59,26 @@ describe('repository trust', () => {
     expect((await review()).trusted).toBe(false);
     expect(fake.stored(TRUST_KEY)).toBeUndefined();
     expect((await review(true)).asked).toBeDefined();
+  });
+
+  it('asks again on request, showing the standing answer, and keeps the new one', async () => {
+    withSettings(fsmonitor);
+    await review(true);
+    const again = async (answer?: boolean) => {
+      const pending = reconsiderTrust(repo);
+      await settle();
+      const top = dialogStack.top;
+      if (top) closeDialog(top.id, answer);
+      await pending;
+      return top?.props as { current?: boolean } | undefined;
+    };
+    expect((await again(false))?.current).toBe(true);
+    expect(fake.stored<Record<string, { trusted: boolean }>>(TRUST_KEY)['/w/downloaded'].trusted).toBe(false);
+    expect((await again())?.current).toBe(false); // dismissed: the answer stands
+    expect(fake.stored<Record<string, { trusted: boolean }>>(TRUST_KEY)['/w/downloaded'].trusted).toBe(false);
+
+    withSettings();
+    expect(await again(true)).toBeUndefined();
+    expect(activity.toast?.text).toBe(NO_PROGRAMS);
   });
 });

@@ -9,6 +9,7 @@ import { openDialog } from '../ui/dialogs.svelte';
 import { patchKey } from './persist';
 import { store } from '../platform/bridge';
 import { refresh } from './refresh';
+import { notify } from './runners.svelte';
 import { activeRepo, win } from './window.svelte';
 
 export const TRUST_KEY = 'repoTrust';
@@ -45,6 +46,26 @@ export async function reviewTrust(repo: Repo): Promise<boolean> {
   if (answer === undefined) return false; // dismissed: asked again next time
   await persistDecision(repo.path, { trusted: answer, settings: settings.map(settingText) });
   return answer;
+}
+
+export const NO_PROGRAMS = "This repository's settings run no programs.";
+
+/** Asks again, whatever was answered before: the way to change one's mind about a repository. */
+export async function reconsiderTrust(repo: Repo): Promise<void> {
+  let settings: ProgramSetting[];
+  try {
+    settings = await api.repoProgramSettings(repo.path);
+  } catch (e) {
+    notify('error', e instanceof Error ? e.message : String(e));
+    return;
+  }
+  if (!settings.length) return notify('info', NO_PROGRAMS);
+  const stored = await store.get<Decisions>(TRUST_KEY).catch(() => undefined);
+  const current = stored?.[repo.path]?.trusted === true;
+  const answer = await openDialog(TrustDialog, { name: repo.display_name, settings, current });
+  if (answer === undefined || answer === current) return;
+  await persistDecision(repo.path, { trusted: answer, settings: settings.map(settingText) });
+  if (win.activeRepoId === repo.id) await refresh();
 }
 
 /** Asks about the active repository; its first refresh ran with the settings off, trust re-reads it. */
