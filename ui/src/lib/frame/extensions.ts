@@ -6,6 +6,7 @@ import { pullsExtensions } from '../features/pulls';
 import { searchExtensions } from '../features/search';
 import { viewerExtensions } from '../features/viewer';
 import { registerExtensions } from '../state/extensions';
+import { openPreferences } from './dialogs';
 
 export function registerFeatureExtensions(): void {
   registerExtensions({
@@ -15,5 +16,6 @@ export function registerFeatureExtensions(): void {
     ...viewerExtensions,
     ...pullsExtensions,
     ...searchExtensions,
+    openPreferences,
   });
 }

@@ -219,6 +219,8 @@ export interface PrDetail {
   review_decision: string | null;
   mergeable: string | null;
   merge_state_status?: string | null;
+  /** The head commit the detail describes. */
+  head_oid?: string;
   url?: string;
   commits?: number;
   additions?: number;
@@ -282,6 +284,8 @@ export interface AccountFix {
   active: string | null;
   candidates: string[];
   message: string;
+  /** Runs the failed action again with its own arguments; none when it cannot be repeated as it was. */
+  retry: (() => Promise<unknown>) | null;
 }
 
 export interface Toast {

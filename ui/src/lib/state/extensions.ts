@@ -5,8 +5,13 @@ import type { Commit, GitError } from '../platform/types';
 
 function defaults() {
   return {
-    /** Offers to retry a failed network action with another hosting account; true when it offered. */
-    offerAccountFix: (_error: GitError, _action: string): boolean | Promise<boolean> => false,
+    /** Offers to retry a failed network action (`retry`: the same action again) with another hosting
+     * account; true when it offered. */
+    offerAccountFix: (
+      _error: GitError,
+      _action: string,
+      _retry: (() => Promise<unknown>) | null,
+    ): boolean | Promise<boolean> => false,
     /** Aligns gh's active account with the repository's choice before a network action. */
     ensureGhAccount: async (): Promise<void> => {},
     /** Prepares the pull-request workspace on entry: no pull request selected, the list loaded once. */
@@ -19,6 +24,8 @@ function defaults() {
     toggleQuickOpen: (): void => {},
     /** Saves every edited file. */
     saveAllFiles: async (): Promise<void> => {},
+    /** Opens Preferences (the frame owns the dialog). */
+    openPreferences: (): void => {},
     /** Opens the dialog that creates a pull request from the current branch. */
     newPullRequest: (): void => {},
     /** Switches to a local branch (the changes area replaces this with its conflict flow). */

@@ -62,7 +62,12 @@ export async function runAction<T>(name: string, action: () => Promise<T>): Prom
   }
 }
 
-export async function runNet<T>(name: string, action: () => Promise<T>): Promise<T | null> {
+/** `retry` runs the same action again with the same arguments, for an offer to retry it with another account. */
+export async function runNet<T>(
+  name: string,
+  action: () => Promise<T>,
+  retry: (() => Promise<unknown>) | null = null,
+): Promise<T | null> {
   activity.busyAction = name;
   activity.busy = true;
   try {
@@ -71,7 +76,7 @@ export async function runNet<T>(name: string, action: () => Promise<T>): Promise
     const err = asGitError(e);
     let offered = false;
     try {
-      offered = await extensions.offerAccountFix(err, name);
+      offered = await extensions.offerAccountFix(err, name, retry);
     } catch {
       offered = false;
     }

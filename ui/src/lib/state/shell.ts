@@ -29,4 +29,12 @@ async function handOff(call: Promise<unknown>): Promise<void> {
 export const revealInFinder = (rel: string) => handOff(api.revealPath(absPath(rel)));
 export const revealAbs = (path: string) => handOff(api.revealPath(path));
 export const openFile = (rel: string) => handOff(api.openPath(absPath(rel)));
-export const openExternal = (target: string) => handOff(api.openPath(target));
+/** Only web pages go to the desktop opener: a check's or a host's address is outside text. */
+export const isWebAddress = (target: string) => /^https?:\/\/\S/i.test(target);
+
+export async function openExternal(target: string): Promise<void> {
+  if (!isWebAddress(target)) {
+    return notify('error', `Only web addresses (http:// or https://) open in the browser: “${target}” was not opened.`);
+  }
+  await handOff(api.openPath(target));
+}

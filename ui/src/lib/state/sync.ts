@@ -8,7 +8,7 @@ import { storePullMode, settings } from './settings.svelte';
 import type { BranchInfo, PullMode, StatusResult, Workspace } from '../platform/types';
 import { nav, snapshot } from './repo.svelte';
 import { activeRepo } from './window.svelte';
-import { fetchSummary, localNameOf, pullSummary, pushBranchSummary, pushOutcome, pushPlan } from './remote';
+import { fetchSummary, localNameOf, pullSummary, pushBranchSummary, pushOutcome, pushPlan, type PushPlan } from './remote';
 
 function repoPath(): string | null {
   return activeRepo()?.path ?? null;
@@ -76,7 +76,7 @@ export async function fetchNow(): Promise<void> {
   const p = repoPath();
   if (!p) return;
   await extensions.ensureGhAccount();
-  const out = await thenRefresh(runNet('fetch', () => api.fetch(p)));
+  const out = await thenRefresh(runNet('fetch', () => api.fetch(p), fetchNow));
   if (out !== null) notify('info', fetchSummary(out));
 }
 
@@ -84,7 +84,7 @@ export async function pull(mode: PullMode = settings.pull_mode, autostash = fals
   const p = repoPath();
   if (!p) return;
   await extensions.ensureGhAccount();
-  const out = await thenRefresh(runNet('pull', () => api.pull(p, mode, autostash)));
+  const out = await thenRefresh(runNet('pull', () => api.pull(p, mode, autostash), () => pull(mode, autostash)));
   if (out !== null) notify('info', pullSummary(out));
 }
 
@@ -136,8 +136,17 @@ export async function push(): Promise<void> {
   await extensions.ensureGhAccount();
   const plan = pushPlan(snapshot.status, snapshot.ab?.ahead ?? null);
   if (plan.nothing) return notify('info', 'Nothing to push — already up to date');
+  await sendPush(p, plan);
+}
+
+/** Pushes as planned; a retry repeats the same plan, not whatever the current branch is by then. */
+async function sendPush(p: string, plan: Extract<PushPlan, { nothing: false }>): Promise<void> {
   const out = await thenRefresh(
-    runNet('push', () => pushing(() => (plan.setUpstream ? api.push(p, true, 'origin', plan.branch) : api.push(p, false)))),
+    runNet(
+      'push',
+      () => pushing(() => (plan.setUpstream ? api.push(p, true, 'origin', plan.branch) : api.push(p, false))),
+      () => sendPush(p, plan),
+    ),
   );
   if (out === null) return;
   const { kind, text } = pushOutcome(out, plan);
@@ -148,7 +157,7 @@ export async function pushBranch(branch: string): Promise<void> {
   const p = repoPath();
   if (!p) return;
   await extensions.ensureGhAccount();
-  const out = await thenRefresh(runNet('push', () => api.pushBranch(p, 'origin', branch)));
+  const out = await thenRefresh(runNet('push', () => api.pushBranch(p, 'origin', branch), () => pushBranch(branch)));
   if (out !== null) notify('info', pushBranchSummary(out, branch));
 }
 

@@ -17,3 +17,4 @@ export {
   showFileHistory,
   showGraph,
 } from './actions';
+export { patchLines } from './compare';

@@ -1,5 +1,7 @@
-// The pull-request workspace: the list in the centre and the review in the right panel.
+// The pull-request workspace: the list and a pull request in the centre, the review in the right
+// panel, the create and account-fix dialogs, and the GitHub account chosen for each repository.
 export { default as PullsView } from './PullsView.svelte';
 export { default as ReviewPanel } from './ReviewPanel.svelte';
 export { pulls } from './state.svelte';
 export { pullsExtensions } from './extensions';
+export { setDefaultAccount, setRepoAccount } from './actions';

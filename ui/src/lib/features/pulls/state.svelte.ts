@@ -8,6 +8,8 @@ export const pulls = repoSlice(() => ({
   prsError: null as string | null,
   prsLoading: false,
   prProvider: null as Provider | null,
+  /** The number of the pull request shown in the centre (its detail may still be loading). */
+  openPr: null as number | null,
   selectedPr: null as PrDetail | null,
   prFiles: [] as PrFile[],
 }));

@@ -79,7 +79,7 @@ export async function updateBranch(branch: string): Promise<void> {
   const p = repoPath();
   if (!p) return;
   await extensions.ensureGhAccount();
-  const out = await thenRefresh(runNet('fetch', () => api.updateBranch(p, 'origin', branch)));
+  const out = await thenRefresh(runNet('fetch', () => api.updateBranch(p, 'origin', branch), () => updateBranch(branch)));
   if (out !== null) notify('info', `Updated ${branch} from origin`);
 }
 
