@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kListFields = "number,title,author,headRefName,baseRefName,state,isDraft,reviewDecision,statusCheckRollup";
 constexpr std::string_view kViewFields =
     "number,title,body,author,headRefName,baseRefName,state,isDraft,reviewDecision,mergeable,mergeStateStatus,"
-    "additions,deletions,commits,comments,reviews,reviewRequests,statusCheckRollup,url";
+    "additions,deletions,commits,comments,reviews,reviewRequests,statusCheckRollup,url,headRefOid";
 
 // --- tolerant field readers: a missing field or one of another type gives the default ---
 
@@ -156,6 +156,7 @@ Json PrDetail::to_json() const {
                 {"body", body},
                 {"author", author},
                 {"head", head},
+                {"head_oid", head_oid},
                 {"base", base},
                 {"state", state},
                 {"review_decision", nullable(review_decision)},
@@ -212,6 +213,7 @@ Result<PrDetail> parse_pr_detail(std::string_view json, std::int64_t asked) {
     d.body = text(pr, "body");
     d.author = login(pr, "author");
     d.head = text(pr, "headRefName");
+    d.head_oid = text(pr, "headRefOid");
     d.base = text(pr, "baseRefName");
     d.state = text(pr, "state");
     d.review_decision = nonempty_text(pr, "reviewDecision");

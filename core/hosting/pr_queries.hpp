@@ -40,6 +40,7 @@ struct PrReview {
 struct PrDetail {
     std::int64_t number = 0;
     std::string title, body, author, head, base, state;
+    std::string head_oid; // the head commit the detail describes: a merge checks it is still the same
     std::optional<std::string> review_decision, mergeable, merge_state_status;
     std::int64_t additions = 0, deletions = 0, commits = 0;
     std::string url;

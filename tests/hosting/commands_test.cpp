@@ -12,7 +12,7 @@ namespace {
 
 const std::string kViewFields =
     "number,title,body,author,headRefName,baseRefName,state,isDraft,reviewDecision,mergeable,mergeStateStatus,"
-    "additions,deletions,commits,comments,reviews,reviewRequests,statusCheckRollup,url";
+    "additions,deletions,commits,comments,reviews,reviewRequests,statusCheckRollup,url,headRefOid";
 
 class HostingCommandsTest : public ::testing::Test {
 protected:

@@ -88,6 +88,7 @@ TEST(PrJsonTest, DetailFromGhView) {
         {"body", "Lanes are now laid out once."},
         {"author", "octocat"},
         {"head", "feature/graph"},
+        {"head_oid", "c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3"},
         {"base", "main"},
         {"state", "OPEN"},
         {"review_decision", "REVIEW_REQUIRED"},
