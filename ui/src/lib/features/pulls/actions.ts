@@ -16,6 +16,9 @@ import { pulls } from './state.svelte';
 export type ReviewAction = 'approve' | 'request-changes' | 'comment';
 export type MergeMethod = 'merge' | 'squash' | 'rebase';
 
+/** The merge question, replaceable in tests. */
+export const ask = { confirm: (question: string): Promise<boolean> => askConfirm(question) };
+
 const repoPath = () => activeRepo()?.path ?? null;
 /** An answer for a repository that is no longer active must not land in the next one's view. */
 const stillActive = (p: string) => repoPath() === p;
@@ -190,7 +193,7 @@ export async function mergePR(method: MergeMethod): Promise<void> {
   }
   const reason = prMergeBlockReason(fresh);
   if (reason) return notify('error', `Cannot merge PR #${n}: ${reason}`);
-  if (!(await askConfirm(`Merge PR #${n} into ${fresh.base} (${method})?`))) return;
+  if (!(await ask.confirm(`Merge PR #${n} into ${fresh.base} (${method})?`))) return;
   const merged = await run(async () => {
     await ensureGhAccount();
     await api.prMerge(p, n, method);
