@@ -101,7 +101,7 @@ export const journeys = {
     }
     await shot('code');
     await topBar(page).workspace('Pull Requests').click();
-    await centre(page).pulls.getByText('Pull requests of this repository appear here.').waitFor();
+    await centre(page).pulls.getByText('No “origin” remote found for this repository.').waitFor();
     await page.getByRole('region', { name: 'Review' }).getByText('Select a pull request to see the conversation and review it.').waitFor();
   },
 

@@ -2,7 +2,7 @@
 // fresh store folder and real git repositories. Usage: node e2e/run.mjs [journey ...]
 // Environment: VM_SHELL_BINARY (the vellumora program), VM_E2E_OUT (artifacts: screenshots, temp).
 import { spawn, execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { journeys } from './journeys.mjs';
@@ -12,8 +12,9 @@ import { searchJourneys } from './search.mjs';
 import { refsJourneys } from './refs.mjs';
 import { historyJourneys } from './history.mjs';
 import { trustJourneys } from './trust.mjs';
+import { pullJourneys } from './pulls.mjs';
 
-Object.assign(journeys, changeJourneys, explorerJourneys, searchJourneys, refsJourneys, historyJourneys, trustJourneys);
+Object.assign(journeys, changeJourneys, explorerJourneys, searchJourneys, refsJourneys, historyJourneys, trustJourneys, pullJourneys);
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '../..');
@@ -56,10 +57,33 @@ function makeRepo(dir, name) {
   return path;
 }
 
+/**
+ * The tests' fake gh on the login PATH (a login shell that answers the PATH probe), logging each run
+ * to `log` and answering from `answers` where the journey put its own replies.
+ */
+function fakeGh(work) {
+  const fixtures = join(root, 'tests/fixtures/hosting');
+  const bin = join(work, 'bin');
+  const answers = join(work, 'gh-answers');
+  mkdirSync(bin);
+  mkdirSync(answers);
+  symlinkSync(join(fixtures, 'gh'), join(bin, 'gh'));
+  const log = join(work, 'gh.log');
+  const env = {
+    SHELL: join(fixtures, 'fake-shell'),
+    FAKE_LOGIN_PATH: `${bin}:${process.env.PATH}`,
+    FAKE_GH_LOG: log,
+    FAKE_GH_ANSWERS: answers,
+  };
+  /** Each gh run so far, as its argument vector. */
+  const runs = () => (existsSync(log) ? readFileSync(log, 'utf8').trim().split('\n').map((l) => JSON.parse(l).argv) : []);
+  return { env, answers, log, runs };
+}
+
 /** Starts browser mode and resolves with its address (the line carrying the secret). */
-function startServer(storeDir, home) {
+function startServer(storeDir, home, extraEnv = {}) {
   const child = spawn(findShell(), ['--serve'], {
-    env: { ...process.env, ...GIT_ENV, VELLUMORA_DATA_DIR: storeDir, HOME: home },
+    env: { ...process.env, ...GIT_ENV, VELLUMORA_DATA_DIR: storeDir, HOME: home, ...extraEnv },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let stderr = '';
@@ -80,7 +104,8 @@ async function runJourney(name, browser) {
   const work = mkdtempSync(join(out, 'tmp', `${name}-`));
   const storeDir = join(work, 'store');
   mkdirSync(storeDir);
-  const { child, url } = await startServer(storeDir, work);
+  const gh = journeys[name].fakeGh ? fakeGh(work) : null;
+  const { child, url } = await startServer(storeDir, work, gh?.env);
   const context = await browser.newContext({ viewport: { width: 1180, height: 760 } });
   const page = await context.newPage();
   // Generous limits: on a busy 2-core machine browser mode can take many seconds to serve the bundle.
@@ -95,6 +120,7 @@ async function runJourney(name, browser) {
       page,
       url,
       makeRepo: (n) => makeRepo(work, n),
+      gh,
       git,
       readStore: () => readStore(storeDir),
       /** A screenshot of an intermediate step, beside the journey's final one. */
