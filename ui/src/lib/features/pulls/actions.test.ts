@@ -13,7 +13,7 @@ import { resetSlicesForTests } from '../../state/slices.svelte';
 import { pull, pushBranch } from '../../state/sync';
 import { win } from '../../state/window.svelte';
 import { resetDialogsForTests } from '../../ui/dialogs.svelte';
-import { applyAccountFix, ask, ensureGhAccount, mergePR, selectPR } from './actions';
+import { applyAccountFix, ask, ensureGhAccount, mergePR, selectPR, setRepoAccount } from './actions';
 import { pullsExtensions } from './extensions';
 import { pulls } from './state.svelte';
 
@@ -66,7 +66,20 @@ describe('ensureGhAccount', () => {
     win.ghInfo = accounts('octo', 'hubot');
     win.accountPrefs = { default: 'hubot', byRepo: {} };
     await ensureGhAccount();
-    expect(activity.toast?.text).toBe('Couldn’t switch to GitHub account “hubot”: no such account'.replace('’', "'"));
+    expect(activity.toast?.text).toBe("Couldn't switch to GitHub account “hubot”: no such account");
+  });
+});
+
+describe('choosing an account', () => {
+  it('reads the list again with it, and the store keeps it', async () => {
+    fake.handlers.set('gh_accounts', () => accounts('octo', 'hubot'));
+    fake.handlers.set('pr_list', () => []);
+    nav.view = 'prs';
+    setRepoAccount('/work/a', 'hubot');
+    await settle();
+    expect(called('gh_switch')).toEqual([{ user: 'hubot' }]);
+    expect(called('pr_list')).toHaveLength(1);
+    expect(fake.stored<{ byRepo: Record<string, string> }>('accountPrefs').byRepo).toEqual({ '/work/a': 'hubot' });
   });
 });
 
