@@ -162,7 +162,7 @@ export const pullJourneys = {
   },
 
   async 'pulls-create'(env) {
-    const { page, url, gh, git, makeRepo } = env;
+    const { page, url, gh, git, makeRepo, shot } = env;
     answer(gh, 'pr-list.json', []);
     const repo = onGitHub(env, 'tool');
     git(repo, 'branch', 'develop');
@@ -184,6 +184,7 @@ export const pullJourneys = {
     await box.getByText('No branch named “mai” — pick one from the list.').waitFor();
     assert.ok(await create.isDisabled());
     assert.deepEqual(await box.getByRole('option').allTextContents(), ['main']);
+    await shot('dialog');
     await box.getByRole('option', { name: 'main' }).click();
     assert.ok(await create.isEnabled());
     await create.click();
