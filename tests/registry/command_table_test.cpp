@@ -18,7 +18,7 @@ constexpr auto OC = ParamKind::OptionalCount;
 struct Expected {
     std::string name;
     std::vector<Param> params;
-    bool main = false;
+    bool main = false; // a host command, failing with plain text
 };
 
 std::vector<Param> repo(std::vector<Param> rest = {}) {
@@ -132,7 +132,7 @@ TEST(RegistryTest, TableHoldsExactlyTheCommandsWithTheirParameters) {
             missing.push_back(e.name);
             continue;
         }
-        if (describe(c->params) != describe(e.params) || (c->thread == CommandThread::Main) != e.main)
+        if (describe(c->params) != describe(e.params) || static_cast<bool>(c->main) != e.main)
             wrong.push_back(e.name + " has " + describe(c->params) + "instead of " + describe(e.params));
     }
     std::vector<std::string> extra;
@@ -147,6 +147,9 @@ TEST(RegistryTest, TableHoldsExactlyTheCommandsWithTheirParameters) {
         return s;
     };
     EXPECT_TRUE(missing.empty()) << missing.size() << " commands not registered:" << list(missing);
+    // Opening waits for the desktop opener's verdict, which must not hold up the window's thread.
+    EXPECT_EQ(table.find("open_path")->thread, CommandThread::Pool);
+    EXPECT_EQ(table.find("reveal_path")->thread, CommandThread::Main);
     EXPECT_TRUE(wrong.empty()) << "parameters differ:" << list(wrong);
     EXPECT_TRUE(extra.empty()) << "unexpected commands:" << list(extra);
     EXPECT_EQ(table.commands().size(), kCommands.size());
