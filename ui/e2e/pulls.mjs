@@ -237,6 +237,7 @@ export const pullJourneys = {
 
     await setTheme(page, 'GitHub Light');
     await pushTopic();
+    await fix.getByText('Repository not found.').waitFor();
     await shot('account-fix-light');
     await fix.getByRole('button', { name: 'Use hubot for this repository & retry' }).click();
     await toast(page, 'Pushed topic to origin');
