@@ -77,9 +77,13 @@ export const changeJourneys = {
     for (const [key, value] of Object.entries(settings)) git(repo, 'config', key, value);
     write(repo, 'src/f.c', 'one\ntwo\nnew \n\nthree\nFOUR\nfive\n');
     await openWith(page, url, repo);
-    const openFolder = () => page.locator('.changes .row.folder[title="src"][aria-expanded="false"]').first().click();
+    // Trusted, so its diff program is live: patches must still be read in git's own format.
+    const trust = page.getByRole('dialog', { name: 'Trust this repository?' });
+    await trust.getByRole('button', { name: 'Trust', exact: true }).click();
+    await trust.waitFor({ state: 'detached' });
+    const openFolder = (section) => changes(page).folder('src', section).and(page.locator('[aria-expanded="false"]')).click();
 
-    await openFolder();
+    await openFolder('unstaged');
     await fileRow(page, 'src/f.c', 'unstaged').click();
     await diffLine(page, 'add', 'new ').click();
     await page.getByRole('button', { name: 'Stage 1', exact: true }).click();
@@ -88,7 +92,7 @@ export const changeJourneys = {
     assert.equal(git(repo, 'show', ':f.c'), base.trim());
     await shot('staged');
 
-    await openFolder();
+    await openFolder('staged');
     await fileRow(page, 'src/f.c', 'staged').click();
     await diffLine(page, 'add', 'new ').click();
     await page.getByRole('button', { name: 'Unstage 1', exact: true }).click();

@@ -23,6 +23,8 @@ export const centre = (page) => ({
 export const changes = (page) => ({
   region: page.getByRole('region', { name: 'Changes' }),
   file: (path, section) => page.locator(`[data-path="${path}"][data-section="${section}"]`),
+  /** A folder row of the tree layout; `section` is "staged" or "unstaged". */
+  folder: (path, section) => page.locator(`[data-folder="${path}"][data-section="${section}"]`),
   group: (id) => page.locator(`[data-group="${id}"]`),
   /** Waits until a group (conflicts, staged, changes) lists n entries. */
   waitForCount: (id, n) => page.locator(`[data-group="${id}"][data-count="${n}"]`).waitFor(),
