@@ -69,12 +69,19 @@ Json DiffFile::to_json() const {
     return Json{{"path", path}, {"additions", additions}, {"deletions", deletions}, {"patch", patch}};
 }
 
-Result<std::string> get_diff(Runner& git, const std::string& repo_path, const std::string& path, bool staged) {
+Result<std::string> get_diff(Runner& git, const std::string& repo_path, const std::string& path, bool staged,
+                             const std::optional<std::string>& orig_path) {
     if (auto ok = validate_repo_relative_path(path); !ok) return fail(ok.error());
+    const bool rename = staged && orig_path && *orig_path != path;
+    if (rename)
+        if (auto ok = validate_repo_relative_path(*orig_path); !ok) return fail(ok.error());
     // Literal pathspecs: a file named "[ab].txt" must not also match a.txt and b.txt.
     Argv args = patch_args("diff");
     if (staged) args.push_back("--cached");
+    // Rename detection limited to the two paths, whatever diff.renames says.
+    if (rename) args.push_back("-M");
     args.insert(args.end(), {"--", path});
+    if (rename) args.push_back(*orig_path);
     auto out = git.run_git_checked(repo_path, args, RunMode::ReadOnly);
     if (!out) return fail(out.error());
     return std::move(out->out);
@@ -107,13 +114,15 @@ Result<std::optional<std::string>> read_worktree(Runner& git, const std::string&
 }
 
 Result<FileVersions> get_file_versions(Runner& git, const std::string& repo_path, const std::string& path,
-                                       const std::string& mode) {
+                                       const std::string& mode, const std::optional<std::string>& orig_path) {
     if (auto ok = validate_repo_relative_path(path); !ok) return fail(ok.error());
+    const std::string old_path = mode == "staged" && orig_path ? *orig_path : path;
+    if (auto ok = validate_repo_relative_path(old_path); !ok) return fail(ok.error());
     // ":0:" names the index entry explicitly, so a file called "1:notes" is not read as stage 1 of "notes".
     const std::string index_spec = ":0:" + path;
     FileVersions v;
     if (mode == "staged") {
-        v.old_text = blob_or_empty(git, repo_path, "HEAD:" + path);
+        v.old_text = blob_or_empty(git, repo_path, "HEAD:" + old_path);
         v.new_text = blob_or_empty(git, repo_path, index_spec);
         return v;
     }

@@ -28,9 +28,13 @@ struct DiffFile {
     bool operator==(const DiffFile&) const = default;
 };
 
-Result<std::string> get_diff(Runner& git, const std::string& repo_path, const std::string& path, bool staged);
+// `orig_path`, the old path of a staged rename, makes the staged patch show the rename and only the
+// real changes (the index alone would give the new path as a whole new file).
+Result<std::string> get_diff(Runner& git, const std::string& repo_path, const std::string& path, bool staged,
+                             const std::optional<std::string>& orig_path = std::nullopt);
 Result<FileVersions> get_file_versions(Runner& git, const std::string& repo_path, const std::string& path,
-                                       const std::string& mode);
+                                       const std::string& mode,
+                                       const std::optional<std::string>& orig_path = std::nullopt);
 Result<std::string> commit_file_diff(Runner& git, const std::string& repo_path, const std::string& hash,
                                      const std::string& path);
 Result<std::vector<DiffFile>> compare_refs(Runner& git, const std::string& repo_path, const std::string& base,

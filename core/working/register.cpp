@@ -10,6 +10,7 @@ namespace {
 
 constexpr auto Text = ParamKind::Text;
 constexpr auto Boolean = ParamKind::Boolean;
+constexpr auto OptionalText = ParamKind::OptionalText;
 
 } // namespace
 
@@ -17,12 +18,16 @@ void register_working_commands(CommandTable& t) {
     t.add("get_status", {{"repoPath", Text}}, [](Runner& git, const Args& a) {
         return to_answer(get_status(git, a.text("repoPath")));
     });
-    t.add("get_diff", {{"repoPath", Text}, {"path", Text}, {"staged", Boolean}}, [](Runner& git, const Args& a) {
-        return to_answer(get_diff(git, a.text("repoPath"), a.text("path"), a.boolean("staged")));
-    });
-    t.add("get_file_versions", {{"repoPath", Text}, {"path", Text}, {"mode", Text}}, [](Runner& git, const Args& a) {
-        return to_answer(get_file_versions(git, a.text("repoPath"), a.text("path"), a.text("mode")));
-    });
+    t.add("get_diff", {{"repoPath", Text}, {"path", Text}, {"staged", Boolean}, {"origPath", OptionalText}},
+          [](Runner& git, const Args& a) {
+              return to_answer(get_diff(git, a.text("repoPath"), a.text("path"), a.boolean("staged"),
+                                        a.optional_text("origPath")));
+          });
+    t.add("get_file_versions", {{"repoPath", Text}, {"path", Text}, {"mode", Text}, {"origPath", OptionalText}},
+          [](Runner& git, const Args& a) {
+              return to_answer(get_file_versions(git, a.text("repoPath"), a.text("path"), a.text("mode"),
+                                                 a.optional_text("origPath")));
+          });
     t.add("compare_refs", {{"repoPath", Text}, {"base", Text}, {"target", Text}}, [](Runner& git, const Args& a) {
         return to_answer(compare_refs(git, a.text("repoPath"), a.text("base"), a.text("target")));
     });

@@ -51,6 +51,27 @@ TEST_F(DiffGit, PathWithGlobCharactersIsTakenLiterally) {
     EXPECT_EQ(patch->find("a/a.txt"), std::string::npos);
 }
 
+TEST_F(DiffGit, StagedRenameShowsTheRenameAndOnlyTheRealChanges) {
+    std::string body;
+    for (int i = 1; i <= 20; ++i) body += "line " + std::to_string(i) + "\n";
+    repo.write("old name.txt", body);
+    commit_all(repo, "base");
+    repo.git({"config", "diff.renames", "false"}); // the user's own setting must not hide the rename
+    repo.git({"mv", "old name.txt", "new.txt"});
+    repo.write("new.txt", body + "line 21\n");
+    repo.git({"add", "new.txt"});
+    auto patch = get_diff(git, repo.str(), "new.txt", true, "old name.txt");
+    ASSERT_TRUE(patch);
+    EXPECT_NE(patch->find("rename from old name.txt\nrename to new.txt\n"), std::string::npos) << *patch;
+    EXPECT_NE(patch->find("@@ -18,3 +18,4 @@"), std::string::npos) << *patch;
+    EXPECT_EQ(patch->find("+line 1\n"), std::string::npos);
+    auto v = get_file_versions(git, repo.str(), "new.txt", "staged", "old name.txt");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->old_text, body);
+    EXPECT_EQ(v->new_text, body + "line 21\n");
+    EXPECT_FALSE(get_diff(git, repo.str(), "new.txt", true, "../outside"));
+}
+
 TEST_F(DiffGit, VersionsOfStagedChanges) {
     repo.write("keep.txt", "head\n");
     repo.write("gone.txt", "old\n");

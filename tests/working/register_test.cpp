@@ -13,8 +13,8 @@ TEST(RegisterWorking, NamesKeysAndKinds) {
     using K = ParamKind;
     const std::vector<std::pair<std::string, std::vector<Param>>> want = {
         {"get_status", {{"repoPath", K::Text}}},
-        {"get_diff", {{"repoPath", K::Text}, {"path", K::Text}, {"staged", K::Boolean}}},
-        {"get_file_versions", {{"repoPath", K::Text}, {"path", K::Text}, {"mode", K::Text}}},
+        {"get_diff", {{"repoPath", K::Text}, {"path", K::Text}, {"staged", K::Boolean}, {"origPath", K::OptionalText}}},
+        {"get_file_versions", {{"repoPath", K::Text}, {"path", K::Text}, {"mode", K::Text}, {"origPath", K::OptionalText}}},
         {"compare_refs", {{"repoPath", K::Text}, {"base", K::Text}, {"target", K::Text}}},
         {"apply_patch", {{"repoPath", K::Text}, {"patch", K::Text}, {"cached", K::Boolean}, {"reverse", K::Boolean}}},
         {"stage_path", {{"repoPath", K::Text}, {"path", K::Text}, {"force", K::Boolean}}},

@@ -56,10 +56,10 @@ export const api = {
   openPath: (path: string) => invoke<null>('open_path', { path }),
 
   getStatus: (repoPath: P) => invoke<StatusResult>('get_status', { repoPath }),
-  getDiff: (repoPath: P, path: string, staged: boolean) =>
-    invoke<string>('get_diff', { repoPath, path, staged }),
-  getFileVersions: (repoPath: P, path: string, mode: Section) =>
-    invoke<FileVersions>('get_file_versions', { repoPath, path, mode }),
+  getDiff: (repoPath: P, path: string, staged: boolean, origPath: string | null = null) =>
+    invoke<string>('get_diff', { repoPath, path, staged, origPath }),
+  getFileVersions: (repoPath: P, path: string, mode: Section, origPath: string | null = null) =>
+    invoke<FileVersions>('get_file_versions', { repoPath, path, mode, origPath }),
   compareRefs: (repoPath: P, base: string, target: string) =>
     invoke<DiffFile[]>('compare_refs', { repoPath, base, target }),
   listTree: (repoPath: P) => invoke<TreeFile[]>('list_tree', { repoPath }),

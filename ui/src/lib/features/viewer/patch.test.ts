@@ -345,3 +345,21 @@ describe('partial patches of names git quotes', () => {
     expect(git(dir, 'show', ':./' + name)).toBe('y\n');
   });
 });
+
+describe('partial patches of a staged rename', () => {
+  // Enough unchanged lines for git to see a rename.
+  const same = lines(...'abcdefghijkl');
+  it.each([
+    { picks: ['+new1'], expectIndex: same + '1\n2\nnew2\n6\n7\n' },
+    { picks: undefined, expectIndex: same + OLD },
+  ])('unstages $picks under the new name and keeps the rename', ({ picks, expectIndex }) => {
+    const dir = repoWith(same + OLD, same + OLD, same + OLD, 'old');
+    git(dir, 'mv', 'old', 'f');
+    writeFileSync(join(dir, 'f'), same + NEW);
+    git(dir, 'add', 'f');
+    const patch = git(dir, 'diff', '--no-color', '--cached', '-M', '--', 'f', 'old');
+    expect(patch).toContain('rename from old');
+    expect(pickAndApply(dir, 'unstage', patch, picks).index).toBe(expectIndex);
+    expect(git(dir, 'diff', '--cached', '--name-status', '-M', '--', 'f', 'old')).toMatch(/^R\d*\told\tf\n$/);
+  });
+});

@@ -286,6 +286,8 @@ function terminateInnerLines(ops: Op[], resultSign: Sign): Op[] {
  */
 function fileHeader(file: ParsedFile, hunk: Hunk, reverse: boolean, resultKeepsLines: boolean): string[] {
   const p = file.path;
+  // Lines of a renamed file change under its new name; the rename itself stays as it is.
+  if (file.header.some((h) => /^(rename|copy) from /.test(h))) return modifiedHeader(p);
   const header = file.header.length > 0 ? file.header : bareHeader(p, hunk);
   const removes = reverse
     ? header.some((h) => h.startsWith('new file mode ') || h === '--- /dev/null')
@@ -296,11 +298,15 @@ function fileHeader(file: ParsedFile, hunk: Hunk, reverse: boolean, resultKeepsL
     .map((h) => (h === '--- /dev/null' ? `--- ${quotePath('a/' + p)}` : h === '+++ /dev/null' ? `+++ ${quotePath('b/' + p)}` : h));
 }
 
+function modifiedHeader(path: string): string[] {
+  const [a, b] = [quotePath('a/' + path), quotePath('b/' + path)];
+  return [`diff --git ${a} ${b}`, `--- ${a}`, `+++ ${b}`];
+}
+
 /** A bare hunk that starts at line 0 with nothing old is an untracked file: git needs a creation header. */
 function bareHeader(path: string, hunk: Hunk): string[] {
-  const [a, b] = [quotePath('a/' + path), quotePath('b/' + path)];
   const creates = hunk.oldStart === 0 && hunk.lines.every((l) => l.kind === 'add' || l.kind === 'nonewline');
-  return creates
-    ? [`diff --git ${a} ${b}`, 'new file mode 100644', '--- /dev/null', `+++ ${b}`]
-    : [`diff --git ${a} ${b}`, `--- ${a}`, `+++ ${b}`];
+  if (!creates) return modifiedHeader(path);
+  const b = quotePath('b/' + path);
+  return [`diff --git ${quotePath('a/' + path)} ${b}`, 'new file mode 100644', '--- /dev/null', `+++ ${b}`];
 }

@@ -53,6 +53,8 @@ export interface ViewKey {
   viewerMode: 'diff' | 'file';
   diffMode: 'unified' | 'split';
   conflicted: boolean;
+  /** The old path of a staged rename, so the diff shows the rename rather than a new file. */
+  origPath?: string | null;
 }
 
 /** The reads and rules of one decision (the editor's own mounting is the view's). */
@@ -81,11 +83,11 @@ export async function decide(k: ViewKey): Promise<Shown> {
       return { kind: 'diff', files: [untrackedFile(sel.path, v.new)], section: 'untracked', text: v.new };
     }
     if (k.diffMode === 'split') {
-      const v = await api.getFileVersions(p, sel.path, sel.section);
+      const v = await api.getFileVersions(p, sel.path, sel.section, renamedFrom(k));
       if (v.binary) return { kind: 'binary' };
       return { kind: 'split', oldText: v.old, newText: v.new };
     }
-    const out = await api.getDiff(p, sel.path, sel.section === 'staged');
+    const out = await api.getDiff(p, sel.path, sel.section === 'staged', renamedFrom(k));
     if (!out.trim()) return { kind: 'notice', text: NO_CHANGES };
     if (out.includes('Binary files')) return { kind: 'binary' };
     return { kind: 'diff', files: parsePatch(out), section: sel.section, text: out };
@@ -93,6 +95,8 @@ export async function decide(k: ViewKey): Promise<Shown> {
     return { kind: 'error', message: asGitError(e).message };
   }
 }
+
+const renamedFrom = (k: ViewKey) => (k.sel.kind === 'work' && k.sel.section === 'staged' ? (k.origPath ?? null) : null);
 
 /** The item a result belongs to: the only result that may stay on screen while it is read again. */
 export function itemKey(repoPath: string, sel: Selected): string {
