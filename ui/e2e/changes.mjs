@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { addRepo, open } from './journeys.mjs';
+import { addRepo, open, openPreferences } from './journeys.mjs';
 import { changes, confirmNext, diff } from './views.mjs';
 
 const lines = (n, f = (i) => `line ${i}`) => Array.from({ length: n }, (_, i) => f(i + 1)).join('\n') + '\n';
@@ -63,6 +63,37 @@ export const changeJourneys = {
     await waitForCount(page, 'changes', 0);
     assert.equal(git(repo, 'diff'), '');
     assert.deepEqual(changed(git(repo, 'diff', '--cached')), ['-three', '+THREE', '+FOUR']);
+
+    // A staged rename reads as one: its old name, only the real changes, the changed words marked,
+    // and line numbers that stay in place while a long line scrolls sideways.
+    const long = `line 13 ${'and a very long tail '.repeat(20)}`;
+    write(repo, 'f.txt', readFileSync(join(repo, 'f.txt'), 'utf8') + lines(4, (i) => (i === 1 ? long : `line ${12 + i}`)));
+    git(repo, 'commit', '-q', '-am', 'Stage lines');
+    git(repo, 'mv', 'f.txt', 'g.txt');
+    write(repo, 'g.txt', readFileSync(join(repo, 'g.txt'), 'utf8').replace('line 11\n', 'line 21\n'));
+    git(repo, 'add', 'g.txt');
+    await page.waitForTimeout(900); // past the focus refresh's debounce
+    await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+    await fileRow(page, 'g.txt', 'staged').click();
+    await page.locator('[data-renamed-from="f.txt"]').waitFor();
+    await diffLine(page, 'add', 'line 21').locator('[data-word]', { hasText: '21' }).waitFor();
+    assert.equal(await page.locator('[data-line="add"]').count(), 1, 'only the real change');
+    const gutterShift = await diffLine(page, 'add', 'line 21').evaluate((row) => {
+      let scroller = row.parentElement;
+      while (scroller && scroller.scrollWidth <= scroller.clientWidth) scroller = scroller.parentElement;
+      const x = () => row.firstElementChild.getBoundingClientRect().x;
+      const before = x();
+      scroller.scrollLeft = 400;
+      const shift = scroller.scrollLeft > 0 ? x() - before : NaN;
+      scroller.scrollLeft = 0;
+      return shift;
+    });
+    assert.equal(gutterShift, 0);
+    await shot('rename-dark');
+    await openPreferences(page);
+    await page.getByRole('radio', { name: 'GitHub Light' }).click();
+    await page.keyboard.press('Escape');
+    await shot('rename-light');
   },
 
   // The repository's own diff and apply settings must not move, drop or alter a picked line.

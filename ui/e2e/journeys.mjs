@@ -19,7 +19,7 @@ export async function addRepo(page, path) {
   await page.waitForTimeout(300); // lets the registration's store writes go out
 }
 
-async function openPreferences(page) {
+export async function openPreferences(page) {
   await page.getByRole('button', { name: 'Preferences', exact: true }).click();
   await page.getByRole('dialog', { name: 'Preferences' }).waitFor();
 }

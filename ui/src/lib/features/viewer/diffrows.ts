@@ -1,5 +1,6 @@
 // The diff view's rows and line selection, apart from the view so the rules can be tested.
 import { buildPatch, changedLineIndices, type DiffLine, type Hunk, type ParsedFile } from './patch';
+import { pairChangedLines, wordChanges, type Span } from '../../ui/code/intraline';
 import type { Section } from '../../platform/types';
 
 export type DiffRow =
@@ -75,4 +76,32 @@ export function planApply(
   const question =
     mode === 'discard' ? `Discard ${what} from ${path}?\n\nThis rewrites the file and cannot be undone.` : null;
   return { patch, cached: mode !== 'discard', reverse, question };
+}
+
+/**
+ * The changed words of each line that replaced, or was replaced by, one line of its hunk. Pairs are
+ * found up front (cheap); the words of a pair only when one of its lines is first shown.
+ */
+export function wordLookup(files: ParsedFile[]): (line: DiffLine) => Span[] {
+  const partner = new Map<DiffLine, DiffLine>();
+  for (const f of files)
+    for (const h of f.hunks) {
+      const lines = h.lines.filter((l) => l.kind !== 'nonewline');
+      for (const [d, a] of pairChangedLines(lines.map((l) => l.kind))) {
+        partner.set(lines[d], lines[a]);
+        partner.set(lines[a], lines[d]);
+      }
+    }
+  const found = new Map<DiffLine, Span[]>();
+  return (line) => {
+    const other = partner.get(line);
+    if (!other) return [];
+    if (!found.has(line)) {
+      const [del, add] = line.kind === 'del' ? [line, other] : [other, line];
+      const w = wordChanges(del.text, add.text);
+      found.set(del, w?.old ?? []);
+      found.set(add, w?.new ?? []);
+    }
+    return found.get(line)!;
+  };
 }

@@ -5,7 +5,7 @@ import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirro
 import { bracketMatching, foldGutter, foldKeymap, indentOnInput, indentUnit, syntaxHighlighting } from '@codemirror/language';
 import { MergeView } from '@codemirror/merge';
 import { gotoLine as gotoLineDialog, highlightSelectionMatches, search, searchKeymap } from '@codemirror/search';
-import { EditorSelection, EditorState, RangeSetBuilder, type Extension } from '@codemirror/state';
+import { EditorSelection, EditorState, StateEffect, StateField, type Extension, type Range, type Text } from '@codemirror/state';
 import {
   Decoration,
   drawSelection,
@@ -21,6 +21,7 @@ import {
 } from '@codemirror/view';
 import { highlightFor, languageFor, paletteFor } from './codelang';
 import { editorKeyFor } from './editorkeys';
+import { pairChangedLines, wordChanges, type Span } from './intraline';
 
 export const MONO_FONTS = 'ui-monospace, SFMono-Regular, "SF Mono", Menlo, Consolas, monospace';
 
@@ -38,6 +39,8 @@ function sharedLook(dark: boolean, fontPx = 12.5): Extension {
       '.cm-line.vm-del': { backgroundColor: 'rgba(248, 81, 73, 0.16)' },
       '.cm-line.vm-hunk': { color: 'var(--accent)', backgroundColor: 'rgba(88, 166, 255, 0.08)' },
       '.cm-line.vm-meta': { color: 'var(--fg-faint)' },
+      '.vm-word-add': { backgroundColor: 'rgba(63, 185, 80, 0.38)', borderRadius: '2px' },
+      '.vm-word-del': { backgroundColor: 'rgba(248, 81, 73, 0.38)', borderRadius: '2px' },
       // No installed font has U+299A, the fold marker's default.
       '.cm-collapsedLines:before': { content: '"\\2195"' },
       '.cm-collapsedLines:after': { content: '"\\2195"' },
@@ -99,15 +102,28 @@ export function unifiedLineClass(line: string): string | null {
   return null;
 }
 
+const wordAdd = Decoration.mark({ class: 'vm-word-add' });
+const wordDel = Decoration.mark({ class: 'vm-word-del' });
+const marksAt = (from: number, spans: Span[], mark: Decoration) => spans.map((s) => mark.range(from + s.from, from + s.to));
+
+/** The patch's line colours, and the changed words of each removed line paired with its added line. */
 function patchDecorations(view: EditorView): DecorationSet {
-  const b = new RangeSetBuilder<Decoration>();
   const doc = view.state.doc;
+  const ranges: Range<Decoration>[] = [];
+  const kinds: string[] = [];
   for (let n = 1; n <= doc.lines; n++) {
     const l = doc.line(n);
     const cls = unifiedLineClass(l.text);
-    if (cls) b.add(l.from, l.from, Decoration.line({ class: cls }));
+    if (cls) ranges.push(Decoration.line({ class: cls }).range(l.from));
+    kinds.push(cls === 'vm-add' ? 'add' : cls === 'vm-del' ? 'del' : 'ctx');
   }
-  return b.finish();
+  for (const [d, a] of pairChangedLines(kinds)) {
+    const [del, add] = [doc.line(d + 1), doc.line(a + 1)];
+    // Offsets past the "-" and "+" markers.
+    const w = wordChanges(del.text.slice(1), add.text.slice(1));
+    if (w) ranges.push(...marksAt(del.from + 1, w.old, wordDel), ...marksAt(add.from + 1, w.new, wordAdd));
+  }
+  return Decoration.set(ranges, true);
 }
 
 // Computed once per text: the document is read-only, so only a new text recomputes.
@@ -140,6 +156,45 @@ export function mountUnified(host: HTMLElement, patch: string, themeId: string, 
   return { destroy: () => view.destroy() };
 }
 
+const setWordMarks = StateEffect.define<DecorationSet>();
+const wordMarks = StateField.define<DecorationSet>({
+  create: () => Decoration.none,
+  update: (marks, tr) => tr.effects.find((e) => e.is(setWordMarks))?.value ?? marks.map(tr.changes),
+  provide: (f) => EditorView.decorations.from(f),
+});
+
+/** The lines that start in [from, to) of a document. */
+function linesIn(doc: Text, from: number, to: number) {
+  const lines = [];
+  for (let pos = from; pos < to && pos <= doc.length; ) {
+    const line = doc.lineAt(pos);
+    lines.push(line);
+    pos = line.to + 1;
+  }
+  return lines;
+}
+
+/** Marks the changed words of each changed chunk's lines, paired first with first on both sides. */
+function markChunkWords(view: MergeView): void {
+  const [a, b] = [view.a.state.doc, view.b.state.doc];
+  const marksA: Range<Decoration>[] = [];
+  const marksB: Range<Decoration>[] = [];
+  for (const chunk of view.chunks) {
+    const oldLines = linesIn(a, chunk.fromA, chunk.toA);
+    const newLines = linesIn(b, chunk.fromB, chunk.toB);
+    const kinds = [...oldLines.map(() => 'del'), ...newLines.map(() => 'add')];
+    for (const [d, n] of pairChangedLines(kinds)) {
+      const [del, add] = [oldLines[d], newLines[n - oldLines.length]];
+      const w = wordChanges(del.text, add.text);
+      if (!w) continue;
+      marksA.push(...marksAt(del.from, w.old, wordDel));
+      marksB.push(...marksAt(add.from, w.new, wordAdd));
+    }
+  }
+  view.a.dispatch({ effects: setWordMarks.of(Decoration.set(marksA, true)) });
+  view.b.dispatch({ effects: setWordMarks.of(Decoration.set(marksB, true)) });
+}
+
 export function mountSplit(
   host: HTMLElement,
   oldText: string,
@@ -149,17 +204,19 @@ export function mountSplit(
   dark: boolean,
 ): Surface {
   const lang = languageFor(ext);
-  const side = [readOnly(themeId, dark), lang ?? []];
+  const side = [readOnly(themeId, dark), lang ?? [], wordMarks];
   const view = new MergeView({
     a: { doc: oldText, extensions: side },
     b: { doc: newText, extensions: side },
     parent: host,
     orientation: 'a-b',
-    highlightChanges: true,
+    // Changed words are marked by pairs of lines: a rewritten line is not underlined as a whole.
+    highlightChanges: false,
     gutter: true,
     collapseUnchanged: { margin: 3, minSize: 6 },
   });
   view.dom.style.height = '100%';
+  markChunkWords(view);
   return { destroy: () => view.destroy() };
 }
 
