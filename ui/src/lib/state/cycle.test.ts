@@ -4,7 +4,7 @@ import { answerRefresh, fake, settle } from '../../../test/fake-bridge';
 vi.mock('../platform/bridge', async () => (await import('../../../test/fake-bridge')).bridge);
 
 import { resetSlicesForTests } from './slices.svelte';
-import { focusTick, loadCommitFiles, maybeAutoFetch, refresh } from './refresh';
+import { focusTick, loadCommitFiles, maybeAutoFetch, refresh, refreshWorkingTree } from './refresh';
 import { BLANK_ERROR, dismissToast, notify, resolvePrompt, run, uiPrompt, activity } from './runners.svelte';
 import { setActive } from './repos';
 import type { Repo } from '../platform/types';
@@ -79,6 +79,18 @@ describe('refresh', () => {
     slow.release(statusOf('older'));
     await older;
     expect(snapshot.status?.branch).toBe('newer');
+  });
+
+  it('an older whole refresh that ends after a newer working-tree read keeps that status but stores its other reads', async () => {
+    const slow = held<unknown>();
+    let n = 0;
+    fake.handlers.set('get_status', () => (++n === 1 ? slow.promise : statusOf('newer')));
+    fake.handlers.set('list_tags', () => [{ name: 'v1' }]);
+    const older = refresh();
+    await refreshWorkingTree();
+    slow.release(statusOf('older'));
+    await older;
+    expect([snapshot.status?.branch, snapshot.tags.length]).toEqual(['newer', 1]);
   });
 
   it('falls back to the working tree when the selected commit left the log, and drops a vanished file', async () => {

@@ -36,10 +36,12 @@ export function invalidateLoads(): void {
   for (const [k, n] of generations) generations.set(k, n + 1);
 }
 
-// A refresh that finishes after a newer one was applied is dropped; an older one that finishes first
-// still applies, since it is newer than what is shown.
+// A read that finishes after a newer one of the same part was applied is dropped; an older one that
+// finishes first still applies, since it is newer than what is shown. The working tree (status and
+// file tree) is one part, read also on its own after an action that changes nothing else; the rest
+// of the snapshot is the other.
 let refreshStarted = 0;
-let refreshApplied = 0;
+const applied = { workingTree: 0, rest: 0 };
 
 export async function refresh(): Promise<void> {
   const repo = activeRepo();
@@ -64,12 +66,39 @@ export async function refresh(): Promise<void> {
     if (win.activeRepoId === repo.id) notify('error', asGitError(e).message);
     return;
   }
-  if (win.activeRepoId !== repo.id || seq < refreshApplied) return;
-  refreshApplied = seq;
+  if (win.activeRepoId !== repo.id) return;
   const [status, branches, ab, tree, commits, stashes, tags, unpushed, opState] = results;
-  Object.assign(snapshot, { status, branches, ab, tree, commits, stashes, tags, unpushed, opState });
+  if (seq >= applied.rest) {
+    applied.rest = seq;
+    Object.assign(snapshot, { branches, ab, commits, stashes, tags, unpushed, opState });
+    keepSelectedCommit();
+  }
+  applyWorkingTree(seq, status, tree);
   globalThis.performance?.mark?.('vellumora:refresh-applied'); // read by the launch benchmark
-  keepSelectedCommit();
+}
+
+/**
+ * Re-reads only the status and the file tree: what staging, unstaging or discarding can change. Two
+ * reads instead of the whole refresh keep such an action quick.
+ */
+export async function refreshWorkingTree(): Promise<void> {
+  const repo = activeRepo();
+  if (!repo) return;
+  const seq = ++refreshStarted;
+  let results: [StatusResult, TreeFile[]];
+  try {
+    results = await Promise.all([api.getStatus(repo.path), api.listTree(repo.path)]);
+  } catch (e) {
+    if (win.activeRepoId === repo.id) notify('error', asGitError(e).message);
+    return;
+  }
+  if (win.activeRepoId === repo.id) applyWorkingTree(seq, ...results);
+}
+
+function applyWorkingTree(seq: number, status: StatusResult, tree: TreeFile[]): void {
+  if (seq < applied.workingTree) return;
+  applied.workingTree = seq;
+  Object.assign(snapshot, { status, tree });
   if (nav.selected && !isPresent(nav.selected, status, tree)) {
     if (keepsEditing(nav.selected, status, tree)) return;
     nav.selected = null;

@@ -6,8 +6,10 @@ vi.mock('../../platform/bridge', async () => (await import('../../../../test/fak
 import { dismissToast, activity } from '../../state/runners.svelte';
 import type { FileEntry, StatusResult } from '../../platform/types';
 import {
+  applyHunk,
   ask,
   mayAmend,
+  stage,
   stageFolder,
   switchBranch,
   switchConflictForce,
@@ -44,6 +46,19 @@ beforeEach(() => {
   for (const cmd of ['stage_path', 'unstage_path', 'discard_path', 'switch_branch', 'stash_push', 'stash_pop']) {
     fake.handlers.set(cmd, () => null);
   }
+});
+
+describe('after staging', () => {
+  it.each([
+    ['a file', () => stage('a.ts')],
+    ['picked lines', () => applyHunk('patch', true, false)],
+  ])('staging %s re-reads only the status and the file tree', async (_, act) => {
+    fake.handlers.set('apply_patch', () => null);
+    withStatus({ unstaged: [e('a.ts')] });
+    fake.calls = [];
+    await act();
+    expect(fake.calls.map((c) => c.cmd).filter((c) => !/^(stage_path|apply_patch)$/.test(c)).sort()).toEqual(['get_status', 'list_tree']);
+  });
 });
 
 describe('folder staging', () => {

@@ -3,7 +3,7 @@
 // anything.
 import { api, asGitError } from '../../platform/api';
 import { blockedByUntracked, blockedSwitchFiles, entriesBeneath, groupsOf, headLooksPublished, plural } from './changes';
-import { refresh } from '../../state/refresh';
+import { refresh, refreshWorkingTree } from '../../state/refresh';
 import { notify, run, runAction, runNet, activity } from '../../state/runners.svelte';
 import { opLabel } from '../../state/sync';
 import type { Section, SwitchConflict } from '../../platform/types';
@@ -37,7 +37,7 @@ async function changeThenRefresh(action: (p: string) => Promise<unknown>): Promi
   const p = repoPath();
   if (!p) return false;
   const ok = (await run(async () => (await action(p), true))) === true;
-  await refresh();
+  await refreshWorkingTree();
   return ok;
 }
 
@@ -73,7 +73,7 @@ async function eachPath(paths: string[], each: (p: string, path: string) => Prom
   await run(async () => {
     for (const path of paths) await each(p, path);
   });
-  await refresh();
+  await refreshWorkingTree();
 }
 
 /**
@@ -109,7 +109,7 @@ export async function discardAll(): Promise<void> {
   if (!(await ask.confirm(q))) return;
   const done = await run(async () => (await api.discardAll(p), true));
   if (done) notify('info', 'Discarded all changes');
-  await refresh();
+  await refreshWorkingTree();
 }
 
 export async function commit(message: string, amend: boolean): Promise<boolean> {
@@ -147,7 +147,7 @@ export async function applyHunk(patch: string, cached: boolean, reverse: boolean
   const p = repoPath();
   if (!p) return false;
   const ok = (await run(async () => (await api.applyPatch(p, patch, cached, reverse), true))) === true;
-  if (ok) await refresh();
+  if (ok) await refreshWorkingTree();
   return ok;
 }
 
