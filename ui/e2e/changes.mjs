@@ -264,6 +264,17 @@ export const changeJourneys = {
     await fileRow(page, 'm.txt', 'unstaged').click();
     await page.locator('.cm-content', { hasText: '<<<<<<<' }).waitFor();
     assert.equal(await page.locator('.diffview').count(), 0);
+    // Neither the path nor the conflict hint is cut.
+    const clipped = await page.locator('[data-statusbar], [data-statusbar-hint]').evaluateAll((bars) =>
+      bars.flatMap((bar) =>
+        [...bar.querySelectorAll('span')]
+          .filter((s) => /m\.txt|Conflict markers/.test(s.textContent) && s.children.length === 0)
+          .filter((s) => s.scrollWidth > s.clientWidth || s.getBoundingClientRect().right > bar.getBoundingClientRect().right)
+          .map((s) => s.textContent),
+      ),
+    );
+    assert.deepEqual(clipped, []);
+    assert.equal(await page.getByText('Conflict markers — resolve them, save, then stage the file').count(), 1);
     await shot('banner');
     const asked = confirmNext(page, 'Abort the merge?');
     await banner.getByRole('button', { name: 'Abort' }).click();
@@ -311,6 +322,13 @@ export const changeJourneys = {
     await page.keyboard.press('Control+End');
     await page.keyboard.type('second\n');
     await page.locator('.tag.unsaved').waitFor();
+    // The find panel is drawn in the theme, not in the component's grey defaults.
+    await page.keyboard.press('Control+f');
+    const next = page.getByRole('button', { name: 'next', exact: true });
+    assert.equal(await next.evaluate((b) => getComputedStyle(b).backgroundImage), 'none');
+    assert.notEqual(await page.getByRole('checkbox', { name: 'match case' }).evaluate((c) => getComputedStyle(c).accentColor), 'auto');
+    await page.keyboard.press('Escape');
+    await page.locator('.cm-content').click();
     await page.keyboard.press('Control+s');
     await page.locator('.toast', { hasText: 'Saved doc.md' }).waitFor();
     await fileRow(page, 'doc.md', 'unstaged').waitFor();
@@ -357,6 +375,13 @@ export const changeJourneys = {
       await page.locator('.cm-content').click();
       await page.keyboard.type('// typing ');
       await shot(`${theme}-editor`);
+      await page.keyboard.press('Control+f');
+      await shot(`${theme}-find`);
+      await page.keyboard.press('Escape');
+      await page.locator('.cm-content').click();
+      await page.keyboard.press('Control+g');
+      await shot(`${theme}-goto`);
+      await page.keyboard.press('Escape');
       await page.keyboard.press('Control+z');
       await page.getByRole('button', { name: 'Diff', exact: true }).click();
     }

@@ -122,6 +122,8 @@ export const journeys = {
     assert.equal(await bodyBackground(page), 'rgb(46, 52, 64)');
     await openPreferences(page);
     assert.equal(await page.getByRole('radio', { name: 'Nord' }).getAttribute('aria-checked'), 'true');
+    const interval = page.getByRole('button', { name: 'How often to check' });
+    assert.ok(await interval.evaluate((b) => [...b.querySelectorAll('span')].every((s) => s.scrollWidth <= s.clientWidth)), 'the interval shows whole');
   },
 
   async 'repo-menu'({ page, url, makeRepo, readStore }) {
