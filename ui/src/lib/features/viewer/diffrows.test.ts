@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { canPickLines, diffRows, headerRowOf, pickLine, planApply } from './diffrows';
+import { canPickLines, diffRows, headerRowOf, pickLine, planApply, wordLookup } from './diffrows';
 import { parsePatch } from './patch';
 import { formatSize, itemKey, tooLargeText, untrackedFile } from './viewer';
 import type { Selected } from '../../platform/types';
@@ -98,5 +98,14 @@ describe('which result may stay on screen while the next read runs', () => {
     ['another repository', '/r', work('a.txt', null), '/s', work('a.txt', null), false],
   ])('%s', (_, r1, s1, r2, s2, same) => {
     expect(itemKey(r1, s1) === itemKey(r2, s2)).toBe(same);
+  });
+});
+
+describe('wordLookup', () => {
+  it('marks the changed words of a removed line and the added line after it, past a missing line feed', () => {
+    const [file] = parsePatch(['@@ -1,2 +1,2 @@', ' keep', '-let total = 1;', '\\ No newline at end of file', '+let total = 2;', ''].join('\n'));
+    const words = wordLookup([file]);
+    const [ctx, del, , add] = file.hunks[0].lines;
+    expect([words(ctx), words(del), words(add)]).toEqual([[], [{ from: 12, to: 13 }], [{ from: 12, to: 13 }]]);
   });
 });
