@@ -7,10 +7,10 @@ const ignoredDir = (path: string): TreeFile => ({ path, status: 'clean', ignored
 
 /** The visible rows as indented names; folders end in "/" and carry their file count. */
 function shown(index: ExplorerIndex, opts: Partial<ExplorerOptions> = {}): string[] {
-  const { rows, files } = index.rows({ filter: '', showIgnored: true, openDirs: new Set(), ...opts });
+  const { rows, fileCount } = index.rows({ filter: '', showIgnored: true, openDirs: new Set(), ...opts });
   return [...rows].map((i) => {
     const n = index.node(i);
-    const tail = n.ignoredDir ? '/ (ignored)' : n.whole ? '/ (whole)' : n.folder ? `/ ${files[i]}` : '';
+    const tail = n.ignoredDir ? '/ (ignored)' : n.whole ? '/ (whole)' : n.folder ? `/ ${fileCount(i)}` : '';
     return `${'  '.repeat(n.depth)}${n.name}${tail}`;
   });
 }
