@@ -13,6 +13,7 @@ describe('QuickOpenRanker', () => {
       expect(ranker.rank(q), q).toEqual(rankPaths(q, entries));
     }
     expect(ranker.rank('ap')).toBe(ranker.rank('ap'));
+    expect(QuickOpenRanker.of(entries)).toBe(QuickOpenRanker.of(entries));
   });
 
   it('ranks src/api.ts first for "api" and counts files only', () => {

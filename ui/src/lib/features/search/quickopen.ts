@@ -23,6 +23,8 @@ interface Answer {
   matched: number[];
 }
 
+const rankers = new WeakMap<Listing, QuickOpenRanker>();
+
 /**
  * Ranks one listing for a query being typed. A path that matches a query also matches every query
  * whose characters it contains in order, so a longer query only searches what the shorter one
@@ -33,6 +35,13 @@ export class QuickOpenRanker {
   private lastQuery = '';
   private readonly answers = new Map<string, Answer>();
   readonly fileCount: number;
+
+  /** The ranker of a listing, kept while the listing lives: opening the palette again keeps its answers. */
+  static of(entries: Listing): QuickOpenRanker {
+    let ranker = rankers.get(entries);
+    if (!ranker) rankers.set(entries, (ranker = new QuickOpenRanker(entries)));
+    return ranker;
+  }
 
   constructor(private readonly entries: Listing) {
     this.fileCount = entries.reduce((n, e) => (e.is_dir ? n : n + 1), 0);
