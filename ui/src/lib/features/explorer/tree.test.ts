@@ -70,6 +70,12 @@ describe('explorer tree', () => {
     expect(shown(new ExplorerIndex(repo), { filter })).toEqual(rows);
   });
 
+  it('finds each path at its place when lower case changes the length of a name', () => {
+    const index = new ExplorerIndex([file('İzmir/a.ts'), file('b.ts'), file('c.ts')]);
+    expect(shown(index, { filter: 'c.' })).toEqual(['c.ts']);
+    expect(shown(index, { filter: 'zmir/a' })).toEqual(['İzmir/ 1', '  a.ts']);
+  });
+
   it('narrows a longer query from the last answer and widens again for a shorter one', () => {
     const index = new ExplorerIndex(repo);
     expect(shown(index, { filter: 'a' })).toHaveLength(8);
