@@ -1,6 +1,8 @@
 // One cold start of the window shell, measured: launch to window mapped and to page loaded, the
 // bridge round trip of trivial requests, and the memory (PSS) of the whole process tree with one
 // and with two windows. Prints one JSON line.   shell_bench LAUNCH_EPOCH_NS [ROUND_TRIPS]
+// With SHELL_BENCH_SCRIPT naming a file, the main window runs that async function body once its
+// page has loaded, and the line printed is what it returns: measurements taken in the real page.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -132,6 +135,7 @@ int main(int argc, char** argv) {
     Store store(data_dir() / kStoreFileName);
     WindowShell* shell_ptr = nullptr;
     bool second_loaded = false;
+    const char* script = std::getenv("SHELL_BENCH_SCRIPT");
     WindowShell::Hooks hooks;
     hooks.window_mapped = [](const std::string& label) {
         if (label == "main" && !report.contains("mapped_ms")) report["mapped_ms"] = ms_since_launch();
@@ -143,6 +147,15 @@ int main(int argc, char** argv) {
         }
         if (report.contains("loaded_ms")) return;
         report["loaded_ms"] = ms_since_launch();
+        if (script) {
+            std::ifstream file(script);
+            const std::string body((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            return in_page(view, body, [](const Json& r) {
+                std::printf("%s\n", r.dump().c_str());
+                std::fflush(stdout);
+                std::exit(r.is_null() ? 1 : 0);
+            });
+        }
         // Round trips are timed once the interface has settled, so its own refresh does not compete.
         after(3000, [&, view] {
             report["pss_1_window_mib"] = tree_pss_mib();

@@ -2,59 +2,36 @@
 // from starting `vellumora --serve` to (1) the frame painted with the repository's branch and (2) all
 // nine reads of the first refresh applied (the graph area reports the loaded commits).
 // Usage: node bench/ui_launch.mjs [runs]   Environment: VM_SHELL_BINARY, VM_BENCH_DIR, VM_BENCH_REPO.
-import { spawn, execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
+import { benchDir, fastImport, launchChromium, serve } from './ui_support.mjs';
 
-const root = resolve(import.meta.dirname, '..');
-const dir = resolve(process.env.VM_BENCH_DIR ?? join(root, 'build/ui-bench'));
-const shell = process.env.VM_SHELL_BINARY ?? join(root, 'build/ui/shell/vellumora');
 const runs = Number(process.argv[2] ?? 5);
-mkdirSync(join(dir, 'tmp'), { recursive: true });
-process.env.TMPDIR = join(dir, 'tmp');
-const { chromium } = await import(join(root, 'ui/node_modules/playwright-core/index.mjs'));
-
 const FILES = 100_000;
 const COMMITS = 50_000;
-const env = {
-  ...process.env,
-  GIT_AUTHOR_NAME: 'Bench',
-  GIT_AUTHOR_EMAIL: 'bench@example.com',
-  GIT_COMMITTER_NAME: 'Bench',
-  GIT_COMMITTER_EMAIL: 'bench@example.com',
-  GIT_CONFIG_GLOBAL: '/dev/null',
-};
 
-/** One root commit with every file, then one small change per commit, through fast-import. */
-async function generate(repo) {
-  mkdirSync(repo, { recursive: true });
-  execFileSync('git', ['init', '-q', '-b', 'main', repo], { env });
-  const fi = spawn('git', ['fast-import', '--quiet'], { cwd: repo, env, stdio: ['pipe', 'inherit', 'inherit'] });
-  const write = (s) => (fi.stdin.write(s) ? Promise.resolve() : new Promise((r) => fi.stdin.once('drain', r)));
-  const path = (i) => `src/m${i % 100}/d${Math.floor(i / 100) % 50}/file${i}.txt`;
-  let t = 1_600_000_000;
-  let chunk = `commit refs/heads/main\ncommitter Bench <bench@example.com> ${t} +0000\ndata 4\nroot\n`;
-  for (let i = 0; i < FILES; i++) {
-    const body = `file ${i}\n`;
-    chunk += `M 100644 inline ${path(i)}\ndata ${body.length}\n${body}`;
-    if (chunk.length > 1 << 20) await write(chunk), (chunk = '');
-  }
-  for (let c = 1; c < COMMITS; c++) {
-    const body = `file ${c} v${c}\n`;
-    const msg = `change ${c}`;
-    chunk += `commit refs/heads/main\ncommitter Bench <bench@example.com> ${++t} +0000\ndata ${msg.length}\n${msg}\n`;
-    chunk += `M 100644 inline ${path((c * 7919) % FILES)}\ndata ${body.length}\n${body}`;
-    if (chunk.length > 1 << 20) await write(chunk), (chunk = '');
-  }
-  await write(chunk);
-  fi.stdin.end();
-  await new Promise((r, j) => fi.on('exit', (code) => (code ? j(new Error(`fast-import ${code}`)) : r())));
-  execFileSync('git', ['reset', '-q', '--hard', 'main'], { cwd: repo, env });
+/** One root commit with every file, then one small change per commit. */
+function generate(repo) {
+  return fastImport(repo, async (write) => {
+    const path = (i) => `src/m${i % 100}/d${Math.floor(i / 100) % 50}/file${i}.txt`;
+    let t = 1_600_000_000;
+    await write(`commit refs/heads/main\ncommitter Bench <bench@example.com> ${t} +0000\ndata 4\nroot\n`);
+    for (let i = 0; i < FILES; i++) {
+      const body = `file ${i}\n`;
+      await write(`M 100644 inline ${path(i)}\ndata ${body.length}\n${body}`);
+    }
+    for (let c = 1; c < COMMITS; c++) {
+      const body = `file ${c} v${c}\n`;
+      const msg = `change ${c}`;
+      await write(`commit refs/heads/main\ncommitter Bench <bench@example.com> ${++t} +0000\ndata ${msg.length}\n${msg}\n`);
+      await write(`M 100644 inline ${path((c * 7919) % FILES)}\ndata ${body.length}\n${body}`);
+    }
+  });
 }
 
 // VM_BENCH_REPO measures an existing repository instead of the generated one.
-const repo = process.env.VM_BENCH_REPO ?? join(dir, 'big');
+const repo = process.env.VM_BENCH_REPO ?? join(benchDir, 'big');
 if (!existsSync(join(repo, '.git'))) {
   const t0 = performance.now();
   await generate(repo);
@@ -66,31 +43,23 @@ function median(xs) {
   return s[Math.floor(s.length / 2)];
 }
 
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-gpu'] });
+const browser = await launchChromium();
 const topbar = [];
 const framed = [];
 const applied = [];
 for (let i = 0; i < runs; i++) {
-  const store = join(dir, `store-${i}`);
-  rmSync(store, { recursive: true, force: true });
-  mkdirSync(store);
-  // The main window with the large repository as the last active one; the frame renders under the
-  // splash, so the figures do not include its animation.
-  writeFileSync(
-    join(store, 'vellumora.json'),
-    JSON.stringify({ repos: [{ id: 'b1', path: repo, display_name: 'big' }], ui: { last_active_repo_id: 'b1' } }),
-  );
   const page = await browser.newPage({ viewport: { width: 1180, height: 760 } });
   const t0 = performance.now();
-  const child = spawn(shell, ['--serve'], { env: { ...env, VELLUMORA_DATA_DIR: store }, stdio: ['ignore', 'pipe', 'ignore'] });
-  const url = await new Promise((r) => child.stdout.on('data', (d) => r(String(d).split('\n')[0].trim())));
+  // The main window with the large repository as the last active one; the frame renders under the
+  // splash, so the figures do not include its animation.
+  const { url, child } = await serve(join(benchDir, `store-${i}`), repo);
   await page.goto(url);
   await page.locator('.topbar').waitFor({ timeout: 60_000 });
   topbar.push(performance.now() - t0);
   try {
     await page.locator('.topbar .branch-name', { hasText: 'main' }).waitFor({ timeout: 300_000 });
   } catch (e) {
-    await page.screenshot({ path: join(dir, 'timeout.png') });
+    await page.screenshot({ path: join(benchDir, 'timeout.png') });
     child.kill('SIGTERM');
     throw e;
   }

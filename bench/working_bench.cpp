@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -102,6 +103,34 @@ double own_cpu_ms() {
 
 double least(const std::vector<double>& v) { return std::ranges::min(v); }
 
+// CPU time of the git runs this process has waited for.
+double git_cpu_ms() {
+    rusage u{};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    auto ms_of = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms_of(u.ru_utime) + ms_of(u.ru_stime);
+}
+
+// A search superseded by a newer one of the same window a fifth of the way into its run: its git
+// must stop there, so it costs no CPU after the newer search began.
+void superseded_search(const std::string& repo) {
+    const GrepQuery rare{"rare-needle", false, false, false}; // reads every file: the hit cap never ends it
+    double cpu0 = git_cpu_ms();
+    const double whole = ms([&] { (void)grep_repo(git, repo, rare); });
+    const double whole_cpu = git_cpu_ms() - cpu0;
+    const auto head_start = std::chrono::milliseconds(static_cast<int>(whole / 5));
+    cpu0 = git_cpu_ms();
+    double older = 0;
+    std::thread run([&] { older = ms([&] { (void)grep_repo_newest(git, repo, rare, "bench"); }); });
+    std::this_thread::sleep_for(head_start);
+    (void)grep_repo_newest(git, repo, GrepQuery{}, "bench"); // the newer search, empty: it runs no git
+    run.join();
+    std::printf("superseded grep_repo: whole run %.1f ms, git CPU %.1f ms; superseded after %lld ms: answered after %.1f ms, "
+                "git CPU %.1f ms (load %s)\n",
+                whole, whole_cpu, static_cast<long long>(head_start.count()), older, git_cpu_ms() - cpu0,
+                bench::load_average().c_str());
+}
+
 struct Case {
     std::string label;
     std::string command;
@@ -171,5 +200,6 @@ int main(int argc, char** argv) {
         std::printf("%-24s %8zu %11.1f %9.1f %6.3f %10.1f %8.1f %6.3f %9.1f\n", c.label.c_str(), entries, t, g, t / g, tmin,
                     gmin, tmin / gmin, median(cpu));
     }
+    superseded_search(repo);
     return 0;
 }

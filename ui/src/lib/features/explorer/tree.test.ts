@@ -7,10 +7,10 @@ const ignoredDir = (path: string): TreeFile => ({ path, status: 'clean', ignored
 
 /** The visible rows as indented names; folders end in "/" and carry their file count. */
 function shown(index: ExplorerIndex, opts: Partial<ExplorerOptions> = {}): string[] {
-  const { rows, files } = index.rows({ filter: '', showIgnored: true, openDirs: new Set(), ...opts });
+  const { rows, fileCount } = index.rows({ filter: '', showIgnored: true, openDirs: new Set(), ...opts });
   return [...rows].map((i) => {
     const n = index.node(i);
-    const tail = n.ignoredDir ? '/ (ignored)' : n.whole ? '/ (whole)' : n.folder ? `/ ${files[i]}` : '';
+    const tail = n.ignoredDir ? '/ (ignored)' : n.whole ? '/ (whole)' : n.folder ? `/ ${fileCount(i)}` : '';
     return `${'  '.repeat(n.depth)}${n.name}${tail}`;
   });
 }
@@ -68,6 +68,12 @@ describe('explorer tree', () => {
     ['nothing-like-this', []],
   ])('filtering by %j keeps matching paths with every folder open', (filter, rows) => {
     expect(shown(new ExplorerIndex(repo), { filter })).toEqual(rows);
+  });
+
+  it('finds each path at its place when lower case changes the length of a name', () => {
+    const index = new ExplorerIndex([file('İzmir/a.ts'), file('b.ts'), file('c.ts')]);
+    expect(shown(index, { filter: 'c.' })).toEqual(['c.ts']);
+    expect(shown(index, { filter: 'zmir/a' })).toEqual(['İzmir/ 1', '  a.ts']);
   });
 
   it('narrows a longer query from the last answer and widens again for a shorter one', () => {

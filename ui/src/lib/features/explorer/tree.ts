@@ -1,7 +1,8 @@
 // The explorer's tree over the whole worktree. A repository can list 100,000 paths, so the tree is
 // built once per listing into flat arrays in display order (pre-order, folders first, names in the
-// locale's order ignoring case), with no object per path; every filter keystroke, folder toggle or
-// ignored-files switch only recomputes which rows show, in a few passes over typed arrays.
+// locale's order ignoring case), with no object or string made per path; every filter keystroke,
+// folder toggle or ignored-files switch only recomputes which rows show, in a few passes over typed
+// arrays, and a filter searches all paths at once in one lower-cased text.
 import type { TreeFile } from '../../platform/types';
 
 export interface ExplorerNode {
@@ -28,8 +29,8 @@ export interface ExplorerOptions {
 export interface ExplorerRows {
   /** Node indices of the visible rows, top to bottom. */
   rows: Int32Array;
-  /** Per folder node: the files beneath it that the filter and the ignored-files switch keep. */
-  files: Int32Array;
+  /** The files beneath a folder node that the filter and the ignored-files switch keep. */
+  fileCount(folder: number): number;
   /** A filter is active, so every folder shows open. */
   allOpen: boolean;
 }
@@ -40,6 +41,7 @@ const KEPT_ANSWERS = 24;
 const FOLDER = 1;
 const WHOLE_DIR = 2;
 const PENDING = 4;
+const IGNORED = 8;
 
 interface Folder {
   name: string;
@@ -73,7 +75,6 @@ const subtreeSize = (f: Folder): number => f.dirs.reduce((n, d) => n + subtreeSi
 export class ExplorerIndex {
   /** Nodes in display order; node 0 is the root, which is never shown. */
   readonly size: number;
-  readonly names: string[];
   readonly paths: string[];
   /** Per node: the listing's entry of a file or of a wholly ignored folder. */
   entries: (TreeFile | null)[];
@@ -82,18 +83,18 @@ export class ExplorerIndex {
   private readonly parents: Int32Array;
   /** Per node: the index just past its subtree. */
   private readonly ends: Int32Array;
-  /** Per node: the lower-cased path of a node a filter can keep (a file, a wholly ignored or a pending folder). */
-  private readonly keys: (string | null)[];
   /** Per listing position: the node its entry went to, or -1. */
   private readonly placed: Int32Array;
   private source: readonly TreeFile[];
   private readonly pendingKey: string;
   private keepable: Int32Array | null = null;
+  /** Every node's path, lower-cased, each followed by a NUL, with where each starts; made at the first filter. */
+  private haystack: { text: string; starts: Int32Array } | null = null;
   private lastQuery = '';
   private answers = new Map<string, Int32Array>();
   private laid = 0;
   /** Scratch space of `rows`, kept between keystrokes. */
-  private scratch: { kept: Int32Array; rows: Int32Array } | null = null;
+  private scratch: { kept: Uint8Array; rows: Int32Array } | null = null;
 
   /**
    * The index of a listing. A refresh lists the same paths again most of the time: then the previous
@@ -106,8 +107,8 @@ export class ExplorerIndex {
   constructor(tree: readonly TreeFile[], pendingDirs: readonly string[] = []) {
     const root: Folder = { name: '', path: '', listed: -1, pending: false, dirs: [], files: [] };
     const folders = new Map([['', root]]);
-    const names: string[] = new Array(tree.length);
-    // The listing comes sorted by path, so a run of files shares one folder lookup.
+    // The listing comes sorted by path, so a run of files shares one folder lookup, found without
+    // cutting the folder out of each path.
     let dir = '';
     let parent = root;
     for (let at = 0; at < tree.length; at++) {
@@ -118,19 +119,18 @@ export class ExplorerIndex {
         if (f.listed < 0) f.listed = at;
         continue;
       }
-      const slash = p.lastIndexOf('/');
-      const d = p.slice(0, Math.max(0, slash));
-      if (d !== dir) [dir, parent] = [d, folderAt(folders, d)];
-      names[at] = p.slice(slash + 1);
+      const length = Math.max(0, p.lastIndexOf('/'));
+      if (length !== dir.length || !p.startsWith(dir)) {
+        dir = p.slice(0, length);
+        parent = folderAt(folders, dir);
+      }
       parent.files.push(at);
     }
     for (const p of pendingDirs) if (!unusable(p)) folderAt(folders, p).pending = true;
 
     this.size = subtreeSize(root);
-    this.names = new Array(this.size);
     this.paths = new Array(this.size);
     this.entries = new Array(this.size).fill(null);
-    this.keys = new Array(this.size).fill(null);
     this.depths = new Int32Array(this.size);
     this.flags = new Uint8Array(this.size);
     this.parents = new Int32Array(this.size);
@@ -138,34 +138,32 @@ export class ExplorerIndex {
     this.placed = new Int32Array(tree.length).fill(-1);
     this.source = tree;
     this.pendingKey = pendingDirs.join('\0');
-    this.lay(root, -1, -1, tree, names);
+    this.lay(root, -1, -1, tree);
   }
 
   /** Appends a folder and its subtree in display order. */
-  private lay(f: Folder, depth: number, parent: number, tree: readonly TreeFile[], names: string[]): void {
+  private lay(f: Folder, depth: number, parent: number, tree: readonly TreeFile[]): void {
     // A folder listed whole that holds listed paths too is an ordinary folder.
     const whole = f.listed >= 0 && f.dirs.length === 0 && f.files.length === 0;
     const flags = FOLDER | (whole ? WHOLE_DIR : 0) | (f.pending ? PENDING : 0);
-    const index = this.put(f.name, f.path, depth, parent, flags, whole ? f.listed : -1, tree);
-    if (whole || f.pending) this.keys[index] = f.path.toLowerCase();
+    const index = this.put(f.path, depth, parent, flags, whole ? f.listed : -1, tree);
     f.dirs.sort((a, b) => collator.compare(a.name, b.name));
-    for (const d of f.dirs) this.lay(d, depth + 1, index, tree, names);
-    f.files.sort((a, b) => collator.compare(names[a], names[b]));
+    for (const d of f.dirs) this.lay(d, depth + 1, index, tree);
+    // Paths in one folder share everything up to the name, so they order as their names do.
+    f.files.sort((a, b) => collator.compare(tree[a].path, tree[b].path));
     for (const at of f.files) {
-      const i = this.put(names[at], tree[at].path, depth + 1, index, 0, at, tree);
+      const i = this.put(tree[at].path, depth + 1, index, 0, at, tree);
       this.ends[i] = i + 1;
-      this.keys[i] = this.paths[i].toLowerCase();
     }
     this.ends[index] = this.laid;
   }
 
-  private put(name: string, path: string, depth: number, parent: number, flags: number, at: number, tree: readonly TreeFile[]): number {
+  private put(path: string, depth: number, parent: number, flags: number, at: number, tree: readonly TreeFile[]): number {
     const i = this.laid++;
-    this.names[i] = name;
     this.paths[i] = path;
     this.depths[i] = depth;
     this.parents[i] = parent;
-    this.flags[i] = flags;
+    this.flags[i] = at >= 0 && tree[at].ignored ? flags | IGNORED : flags;
     if (at >= 0) {
       this.entries[i] = tree[at];
       this.placed[at] = i;
@@ -176,13 +174,14 @@ export class ExplorerIndex {
   /** The node at an index, made on demand: only the rows in view need one. */
   node(i: number): ExplorerNode {
     const f = this.flags[i];
+    const path = this.paths[i];
     return {
-      name: this.names[i],
-      path: this.paths[i],
+      name: path.slice(path.lastIndexOf('/') + 1),
+      path,
       depth: this.depths[i],
       folder: (f & FOLDER) !== 0,
       whole: (f & WHOLE_DIR) !== 0,
-      ignoredDir: (f & WHOLE_DIR) !== 0 && this.entries[i]!.ignored,
+      ignoredDir: (f & WHOLE_DIR) !== 0 && (f & IGNORED) !== 0,
       pending: (f & PENDING) !== 0,
     };
   }
@@ -208,50 +207,72 @@ export class ExplorerIndex {
     return next;
   }
 
+  /** A node a filter can keep: a file, a wholly ignored or a pending folder. */
+  private canKeep(i: number): boolean {
+    return (this.flags[i] & FOLDER) === 0 || (this.flags[i] & (WHOLE_DIR | PENDING)) !== 0;
+  }
+
   /**
-   * Indices of the keepable nodes whose path contains the query. Typing narrows the last answer
-   * instead of scanning every path, and deleting a character finds the shorter query's answer kept.
+   * Indices of the keepable nodes whose lower-cased path contains the query. Typing narrows the last
+   * answer instead of looking at every node, and deleting a character finds the shorter query's
+   * answer kept. The candidates are checked against one text of all paths, in order, so no part of
+   * it is searched twice and no string is made per path.
    */
   private matches(query: string): Int32Array {
     const known = this.answers.get(query);
     if (known) return known;
     const narrower = this.lastQuery !== '' && query.includes(this.lastQuery) ? this.answers.get(this.lastQuery) : undefined;
-    const from = narrower ?? this.unfiltered();
-    const out = new Int32Array(from.length);
-    let n = 0;
-    for (const i of from) if (this.keys[i]!.includes(query)) out[n++] = i;
+    const { text, starts } = this.searchText();
+    const out: number[] = [];
+    let at = -1; // the first hit at or after the candidate's start
+    for (const i of narrower ?? this.unfiltered()) {
+      if (at < starts[i]) at = text.indexOf(query, starts[i]);
+      if (at < 0) break;
+      if (at + query.length < starts[i + 1]) out.push(i);
+    }
+    const answer = Int32Array.from(out);
     if (this.answers.size >= KEPT_ANSWERS) this.answers.delete(this.answers.keys().next().value!);
-    this.answers.set(query, out.subarray(0, n));
+    this.answers.set(query, answer);
     this.lastQuery = query;
-    return out.subarray(0, n);
+    return answer;
+  }
+
+  private searchText(): { text: string; starts: Int32Array } {
+    if (!this.haystack) {
+      const starts = new Int32Array(this.size + 1);
+      for (let i = 0; i < this.size; i++) starts[i + 1] = starts[i] + this.paths[i].length + 1;
+      this.haystack = { text: lowerInPlace(this.paths.join('\0') + '\0'), starts };
+    }
+    return this.haystack;
   }
 
   private unfiltered(): Int32Array {
     if (!this.keepable) {
-      const all: number[] = [];
-      this.keys.forEach((k, i) => k !== null && all.push(i));
-      this.keepable = Int32Array.from(all);
+      const all = new Int32Array(this.size);
+      let n = 0;
+      for (let i = 1; i < this.size; i++) if (this.canKeep(i)) all[n++] = i;
+      this.keepable = all.subarray(0, n);
     }
     return this.keepable;
   }
 
-  /** The visible rows for the given filter, ignored-files switch and open folders. */
+  /**
+   * The visible rows for the given filter, ignored-files switch and open folders: one pass over the
+   * kept nodes, marking their folders, then one over the rows shown, stepping over closed folders.
+   */
   rows(opts: ExplorerOptions): ExplorerRows {
     const query = opts.filter.trim().toLowerCase();
     const candidates = query ? this.matches(query) : this.unfiltered();
-    this.scratch ??= { kept: new Int32Array(this.size), rows: new Int32Array(this.size) };
+    this.scratch ??= { kept: new Uint8Array(this.size), rows: new Int32Array(this.size) };
     const { kept, rows } = this.scratch;
     kept.fill(0);
-    const files = new Int32Array(this.size);
+    const keptFiles = new Int32Array(candidates.length);
+    let files = 0;
     for (const i of candidates) {
-      if (!opts.showIgnored && this.entries[i]?.ignored) continue;
-      kept[i] = 1;
-      if ((this.flags[i] & FOLDER) === 0) files[i] = 1;
-    }
-    // Children come after their parent, so one backward pass adds every subtree up.
-    for (let i = this.size - 1; i > 0; i--) {
-      kept[this.parents[i]] += kept[i];
-      files[this.parents[i]] += files[i];
+      if (!opts.showIgnored && (this.flags[i] & IGNORED) !== 0) continue;
+      if ((this.flags[i] & FOLDER) === 0) keptFiles[files++] = i;
+      // The walk up stops at a folder already marked: so are all above it.
+      for (let j = i; j > 0 && kept[j] === 0; j = this.parents[j]) kept[j] = 1;
     }
     const allOpen = query !== '';
     let n = 0;
@@ -265,6 +286,30 @@ export class ExplorerIndex {
       const open = (f & FOLDER) === 0 || ((f & WHOLE_DIR) === 0 && (allOpen || opts.openDirs.has(this.paths[i])));
       i = open ? i + 1 : this.ends[i];
     }
-    return { rows: rows.slice(0, n), files, allOpen };
+    // Kept files are in display order and a subtree is a range of it: its count is two searches.
+    const sorted = keptFiles.subarray(0, files);
+    return { rows: rows.slice(0, n), allOpen, fileCount: (i) => firstAtOrAfter(sorted, this.ends[i]) - firstAtOrAfter(sorted, i) };
   }
+}
+
+/** The position of the first value at or above `value` in an ascending array. */
+function firstAtOrAfter(sorted: Int32Array, value: number): number {
+  let lo = 0;
+  let hi = sorted.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (sorted[mid] < value) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+/** Lower case that keeps every character at its index, so positions in the text stay those of the paths. */
+function lowerInPlace(text: string): string {
+  const lower = text.toLowerCase();
+  if (lower.length === text.length) return lower;
+  return Array.from(text, (ch) => {
+    const l = ch.toLowerCase();
+    return l.length === ch.length ? l : ch;
+  }).join('');
 }

@@ -12,6 +12,8 @@ describe('QuickOpenRanker', () => {
     for (const q of ['', 'a', 'ap', 'api', 'apis', 'api', 'a p i', 'sapi', 'x', 'r']) {
       expect(ranker.rank(q), q).toEqual(rankPaths(q, entries));
     }
+    expect(ranker.rank('ap')).toBe(ranker.rank('ap'));
+    expect(QuickOpenRanker.of(entries)).toBe(QuickOpenRanker.of(entries));
   });
 
   it('ranks src/api.ts first for "api" and counts files only', () => {

@@ -14,14 +14,34 @@ export function isSubsequence(short: string, long: string): boolean {
   return true;
 }
 
+/** Answers kept for going back a character. */
+const KEPT_ANSWERS = 12;
+
+interface Answer {
+  top: FuzzyMatch[];
+  /** Listing indices of every match, which a longer query searches instead of the whole listing. */
+  matched: number[];
+}
+
+const rankers = new WeakMap<Listing, QuickOpenRanker>();
+
 /**
  * Ranks one listing for a query being typed. A path that matches a query also matches every query
- * whose characters it contains in order, so a longer query only searches what the shorter one matched.
+ * whose characters it contains in order, so a longer query only searches what the shorter one
+ * matched; deleting a character finds the shorter query's answer kept.
  */
 export class QuickOpenRanker {
-  private lastQuery: string | null = null;
-  private lastMatched: number[] = [];
+  private last: Answer | null = null;
+  private lastQuery = '';
+  private readonly answers = new Map<string, Answer>();
   readonly fileCount: number;
+
+  /** The ranker of a listing, kept while the listing lives: opening the palette again keeps its answers. */
+  static of(entries: Listing): QuickOpenRanker {
+    let ranker = rankers.get(entries);
+    if (!ranker) rankers.set(entries, (ranker = new QuickOpenRanker(entries)));
+    return ranker;
+  }
 
   constructor(private readonly entries: Listing) {
     this.fileCount = entries.reduce((n, e) => (e.is_dir ? n : n + 1), 0);
@@ -29,12 +49,17 @@ export class QuickOpenRanker {
 
   rank(query: string): FuzzyMatch[] {
     const q = normalizeQuery(query);
-    const among = this.lastQuery !== null && isSubsequence(this.lastQuery, q) ? this.lastMatched : undefined;
-    const matched: number[] = [];
-    const top = rankPaths(q, this.entries, LIMIT, among, matched);
+    let answer = this.answers.get(q);
+    if (!answer) {
+      const among = this.last && isSubsequence(this.lastQuery, q) ? this.last.matched : undefined;
+      answer = { top: [], matched: [] };
+      answer.top = rankPaths(q, this.entries, LIMIT, among, answer.matched);
+      if (this.answers.size >= KEPT_ANSWERS) this.answers.delete(this.answers.keys().next().value!);
+      this.answers.set(q, answer);
+    }
+    this.last = answer;
     this.lastQuery = q;
-    this.lastMatched = matched;
-    return top;
+    return answer.top;
   }
 }
 
