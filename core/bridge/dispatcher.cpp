@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/git/cancel.hpp"
+#include "core/git/progress.hpp"
+
 namespace vm {
 
 namespace {
@@ -36,8 +39,8 @@ const std::set<std::string, std::less<>> kNetworkCommands = {
     "gh_switch",
 };
 
-std::string repo_of(const Json& args) {
-    auto it = args.find("repoPath");
+std::string text_arg(const Json& args, const char* key) {
+    auto it = args.find(key);
     return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
@@ -49,6 +52,9 @@ struct Task {
     std::uint64_t generation = 0;
     std::vector<Dispatcher::Responder> responders;
     std::optional<Clock::time_point> started;
+    std::string operation_id;                  // empty: not an operation the user can end
+    std::shared_ptr<Cancellation> operation;
+    Dispatcher::ProgressEmitter progress;
 };
 
 } // namespace
@@ -93,9 +99,10 @@ struct Dispatcher::State {
         for (unsigned i = 0; i < n; ++i) lane.workers.emplace_back([this, &lane] { work(lane); });
     }
 
-    void post(std::string name, Json args, Responder respond) {
+    void post(std::string name, Json args, Responder respond, ProgressEmitter progress) {
         auto task = std::make_shared<Task>();
-        task->repo = repo_of(args);
+        task->repo = text_arg(args, "repoPath");
+
         const bool read = kSharedReads.contains(name);
         Lane& lane = kNetworkCommands.contains(name) ? network : local;
         {
@@ -111,6 +118,12 @@ struct Dispatcher::State {
                 }
             } else {
                 ++generation; // what reads started before it may no longer hold
+            }
+            // Registered while queued, so a cancel that comes before a worker is free still counts.
+            task->operation_id = text_arg(args, "operationId");
+            if (!task->operation_id.empty()) {
+                task->operation = user_operations().begin(task->operation_id);
+                task->progress = std::move(progress);
             }
             task->name = std::move(name);
             task->args = std::move(args);
@@ -135,6 +148,23 @@ struct Dispatcher::State {
         return nullptr;
     }
 
+    // An operation's runs watch its cancellation and report their progress; once cancelled, its
+    // failure is the cancellation, whatever the run that noticed it made of it.
+    Outcome run(const Task& task) {
+        if (!task.operation) return table.invoke(task.name, task.args, git);
+        Outcome outcome;
+        {
+            CancelScope cancel(*task.operation);
+            ProgressScope progress([&task](const Progress& p) {
+                if (task.progress) task.progress(p.to_json(task.operation_id));
+            });
+            outcome = table.invoke(task.name, task.args, git);
+        }
+        user_operations().end(task.operation_id, task.operation);
+        if (!outcome.ok && task.operation->cancelled()) outcome = {false, GitError::cancelled().to_json()};
+        return outcome;
+    }
+
     void work(Lane& lane) {
         std::unique_lock lock(mu);
         for (;;) {
@@ -144,7 +174,7 @@ struct Dispatcher::State {
             task->started = Clock::now();
             ++lane.running[task->repo];
             lock.unlock();
-            Outcome outcome = table.invoke(task->name, task->args, git);
+            Outcome outcome = run(*task);
             lock.lock();
             if (--lane.running[task->repo] == 0) lane.running.erase(task->repo);
             if (task->share_key.empty()) ++generations[task->repo];
@@ -169,13 +199,13 @@ Dispatcher::Dispatcher(const CommandTable& table, Runner& git, unsigned workers)
 
 Dispatcher::~Dispatcher() = default;
 
-void Dispatcher::dispatch(std::string name, Json args, Responder respond) {
+void Dispatcher::dispatch(std::string name, Json args, Responder respond, ProgressEmitter progress) {
     const Command* c = table_.find(name);
     if (!c || c->thread == CommandThread::Main) {
         respond(table_.invoke(name, args, git_)); // the unknown name is rejected here too
         return;
     }
-    state_->post(std::move(name), std::move(args), std::move(respond));
+    state_->post(std::move(name), std::move(args), std::move(respond), std::move(progress));
 }
 
 } // namespace vm

@@ -12,6 +12,8 @@ namespace vm {
 class Dispatcher {
 public:
     using Responder = std::function<void(Outcome)>;
+    // Receives the progress records of a request that names an `operationId`, on its worker.
+    using ProgressEmitter = std::function<void(const Json&)>;
 
     // Workers of the local lane: the nine reads of a refresh run at once, for several repositories.
     // Network and hosting commands have a lane of their own, a third of this size, so a hanging
@@ -28,7 +30,9 @@ public:
     // Within a lane, one repository (`repoPath`) holds at most part of the workers, so its hung runs
     // leave the others answerable; a read identical to one that is queued or has only just started,
     // with no other command on its repository since, shares that run and its answer.
-    void dispatch(std::string name, Json args, Responder respond);
+    // A request with an `operationId` can be ended by `cancel_operation` (it is then rejected with the
+    // "cancelled" error) and reports git's progress to `progress`.
+    void dispatch(std::string name, Json args, Responder respond, ProgressEmitter progress = {});
 
 private:
     struct State;

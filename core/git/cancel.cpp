@@ -43,4 +43,14 @@ void NewestRuns::end(const std::string& key, const std::shared_ptr<Cancellation>
     if (auto it = running_.find(key); it != running_.end() && it->second == run) running_.erase(it);
 }
 
+void NewestRuns::cancel(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    if (auto it = running_.find(key); it != running_.end()) it->second->cancel();
+}
+
+NewestRuns& user_operations() {
+    static NewestRuns operations;
+    return operations;
+}
+
 } // namespace vm

@@ -47,10 +47,15 @@ class NewestRuns {
 public:
     std::shared_ptr<Cancellation> begin(const std::string& key);
     void end(const std::string& key, const std::shared_ptr<Cancellation>& run);
+    // Cancels the run under `key`, if one is under way.
+    void cancel(const std::string& key);
 
 private:
     std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<Cancellation>> running_;
 };
+
+// The operations the user may end (a clone, a fetch, a push), by the id the interface gave them.
+NewestRuns& user_operations();
 
 } // namespace vm

@@ -157,7 +157,7 @@ std::atomic<bool> quitting{false};
 // Why a run must end before its time: the application quits, or a newer request cancelled it.
 std::optional<SysError> ended_early(const Cancellation* cancel) {
     if (quitting) return SysError{SysError::Kind::Other, "the application is quitting"};
-    if (cancel && cancel->cancelled()) return SysError{SysError::Kind::Other, "Cancelled"};
+    if (cancel && cancel->cancelled()) return SysError{SysError::Kind::Cancelled, "Cancelled"};
     return std::nullopt;
 }
 
@@ -297,7 +297,11 @@ std::expected<RawOutput, SysError> run_child(const ChildCommand& cmd, ChildLimit
             out_r.close();
             ::kill(-pid, SIGKILL);
         }
-        if (err_r.open()) read_some(err_r, raw.err);
+        if (err_r.open()) {
+            const auto seen = raw.err.size();
+            read_some(err_r, raw.err);
+            if (cmd.on_err && raw.err.size() > seen) cmd.on_err(std::string_view(raw.err).substr(seen));
+        }
         if (in_w.open() && (!write_some(in_w.get(), pending_in) || pending_in.empty())) in_w.close();
         ended = ended || ended_early(cancel).has_value();
         if (!exited) {

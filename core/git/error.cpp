@@ -64,6 +64,7 @@ std::string_view kind_name(ErrorKind kind) {
     case ErrorKind::Spawn: return "spawn";
     case ErrorKind::Timeout: return "timeout";
     case ErrorKind::Parse: return "parse";
+    case ErrorKind::Cancelled: return "cancelled";
     }
     return "git";
 }
@@ -81,6 +82,7 @@ std::string GitError::message() const {
     case ErrorKind::Spawn: return "Could not run git: " + detail;
     case ErrorKind::Timeout: return what + " timed out after " + std::to_string(seconds) + " seconds.";
     case ErrorKind::Parse: return "Could not parse git output: " + detail;
+    case ErrorKind::Cancelled: return "Cancelled";
     case ErrorKind::Conflict:
     case ErrorKind::Git:
     case ErrorKind::Toolchain: return detail;

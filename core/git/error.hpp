@@ -11,7 +11,7 @@
 
 namespace vm {
 
-enum class ErrorKind { Auth, NoUpstream, NotFastForward, Conflict, NotARepo, Git, Toolchain, Spawn, Timeout, Parse };
+enum class ErrorKind { Auth, NoUpstream, NotFastForward, Conflict, NotARepo, Git, Toolchain, Spawn, Timeout, Parse, Cancelled };
 
 struct GitError {
     ErrorKind kind = ErrorKind::Git;
@@ -23,6 +23,8 @@ struct GitError {
     static GitError git(std::string detail) { return of(ErrorKind::Git, std::move(detail)); }
     static GitError parse(std::string detail) { return of(ErrorKind::Parse, std::move(detail)); }
     static GitError spawn(std::string detail) { return of(ErrorKind::Spawn, std::move(detail)); }
+    // The user ended the run (its whole process group) before it finished.
+    static GitError cancelled() { return of(ErrorKind::Cancelled, {}); }
     static GitError timeout(std::string what, std::uint64_t seconds) { return {ErrorKind::Timeout, {}, std::move(what), seconds}; }
 
     std::string message() const;   // the kind's message format applied to what it holds

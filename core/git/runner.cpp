@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/git/child.hpp"
+#include "core/git/progress.hpp"
 #include "core/git/trust.hpp"
 
 namespace vm {
@@ -61,6 +62,7 @@ GitError map_spawn_error(const SysError& e, unsigned seconds) {
     switch (e.kind) {
     case SysError::Kind::NotFound: return GitError::spawn("the `git` executable was not found on your PATH.");
     case SysError::Kind::TimedOut: return GitError::timeout("git", seconds);
+    case SysError::Kind::Cancelled: return GitError::cancelled();
     case SysError::Kind::Other: break;
     }
     return GitError::spawn(e.text);
@@ -103,9 +105,13 @@ Result<GitOutput> ProcessRunner::run_git_until(const std::string& repo, const Ar
     full.insert(full.end(), args.begin(), args.end());
     auto command = git_command(repo, full, mode);
     command.enough = enough;
+    const ProgressSink* progress = current_progress();
+    ProgressReader reader(progress ? *progress : ProgressSink{});
+    if (progress) command.on_err = [&reader](std::string_view chunk) { reader.feed(chunk); };
     auto raw = output_with_timeout(command, limit);
     if (!raw) return fail(start_failure(raw.error()));
-    GitOutput out{lossy_utf8(raw->out), lossy_utf8(raw->err), raw->code, raw->stopped};
+    // The reply and any refusal read as they would without progress.
+    GitOutput out{lossy_utf8(raw->out), lossy_utf8(progress ? without_progress(raw->err) : raw->err), raw->code, raw->stopped};
     if (out.code != 0 && mode == RunMode::Writing && !off.keys.empty()) out.err += "\n\n" + off_note(off.keys);
     return out;
 }

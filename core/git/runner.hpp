@@ -39,7 +39,7 @@ struct RawOutput {
 };
 
 struct SysError {
-    enum class Kind { NotFound, TimedOut, Other } kind = Kind::Other;
+    enum class Kind { NotFound, TimedOut, Cancelled, Other } kind = Kind::Other;
     std::string text;
 };
 
@@ -99,6 +99,8 @@ struct ChildCommand {
     std::optional<std::string> stdin_data;                  // absent: /dev/null
     // Given the standard output read so far: true ends the child there (its output kept).
     OutputEnough enough = {};
+    // Given each piece of standard error as it arrives (progress is read while the child runs).
+    std::function<void(std::string_view)> on_err = {};
 };
 
 // Runs the child in its own process group with both pipes drained; at the limit the whole group is

@@ -13,6 +13,8 @@ namespace vm {
 namespace {
 
 const Param kRepo{"repoPath", ParamKind::Text};
+// Names a network run so that the interface can follow its progress and cancel it.
+const Param kOperation{"operationId", ParamKind::OptionalText};
 Param text(const char* key) { return {key, ParamKind::Text}; }
 
 } // namespace
@@ -27,8 +29,8 @@ void register_history_commands(CommandTable& t) {
     t.add("create_branch", {kRepo, text("name")},
           [](Runner& g, A a) { return to_answer(create_branch(g, a.text("repoPath"), a.text("name"))); });
     t.add("ahead_behind", {kRepo}, [](Runner& g, A a) { return to_answer(ahead_behind(g, a.text("repoPath"))); });
-    t.add("fetch", {kRepo}, [](Runner& g, A a) { return to_answer(fetch(g, a.text("repoPath"))); });
-    t.add("pull", {kRepo, text("mode"), {"autostash", ParamKind::Boolean}}, [](Runner& g, A a) {
+    t.add("fetch", {kRepo, kOperation}, [](Runner& g, A a) { return to_answer(fetch(g, a.text("repoPath"))); });
+    t.add("pull", {kRepo, text("mode"), {"autostash", ParamKind::Boolean}, kOperation}, [](Runner& g, A a) {
         return to_answer(pull(g, a.text("repoPath"), a.text("mode"), a.boolean("autostash")));
     });
     t.add("operation_state", {kRepo}, [](Runner& g, A a) { return to_answer(operation_state(g, a.text("repoPath"))); });
@@ -40,14 +42,14 @@ void register_history_commands(CommandTable& t) {
           [](Runner& g, A a) { return to_answer(skip_operation(g, a.text("repoPath"), a.text("kind"))); });
     t.add("push",
           {kRepo, {"setUpstream", ParamKind::Boolean}, {"remote", ParamKind::OptionalText},
-           {"branch", ParamKind::OptionalText}},
+           {"branch", ParamKind::OptionalText}, kOperation},
           [](Runner& g, A a) {
               return to_answer(push(g, a.text("repoPath"), a.boolean("setUpstream"), a.optional_text("remote"),
                                  a.optional_text("branch")));
           });
-    t.add("push_branch", {kRepo, text("remote"), text("branch")},
+    t.add("push_branch", {kRepo, text("remote"), text("branch"), kOperation},
           [](Runner& g, A a) { return to_answer(push_branch(g, a.text("repoPath"), a.text("remote"), a.text("branch"))); });
-    t.add("update_branch", {kRepo, text("remote"), text("branch")}, [](Runner& g, A a) {
+    t.add("update_branch", {kRepo, text("remote"), text("branch"), kOperation}, [](Runner& g, A a) {
         return to_answer(update_branch(g, a.text("repoPath"), a.text("remote"), a.text("branch")));
     });
     t.add("set_upstream", {kRepo, text("branch"), text("upstream")},

@@ -1,5 +1,6 @@
 #include "core/history/remote.hpp"
 
+#include "core/git/progress.hpp"
 #include "core/git/text.hpp"
 #include "core/history/output.hpp"
 
@@ -44,7 +45,7 @@ bool is_upstream_name_mismatch(std::string_view err) {
 Result<std::string> push_with_upstream(Runner& git, const std::string& repo, const std::string& remote,
                                        const std::string& branch) {
     if (auto ok = refuse_forcing_name(branch); !ok) return fail(ok.error());
-    return reply_of(git, repo, {"push", "-u", "--end-of-options", remote, branch});
+    return reply_of(git, repo, with_progress({"push", "-u", "--end-of-options", remote, branch}));
 }
 
 // git refuses a plain push when the upstream's branch name differs from the local one; push the
@@ -59,10 +60,10 @@ Result<std::string> repair_upstream_push(Runner& git, const std::string& repo, c
 
 } // namespace
 
-Result<std::string> fetch(Runner& git, const std::string& repo) { return reply_of(git, repo, {"fetch", "--prune"}); }
+Result<std::string> fetch(Runner& git, const std::string& repo) { return reply_of(git, repo, with_progress({"fetch", "--prune"})); }
 
 Result<std::string> pull(Runner& git, const std::string& repo, const std::string& mode, bool autostash) {
-    Argv args{"pull", pull_flag(mode)};
+    Argv args = with_progress({"pull", pull_flag(mode)});
     if (autostash) args.push_back("--autostash");
     auto run = run_shown(git, repo, args, RunMode::Writing);
     if (!run) return fail(run.error());
@@ -76,7 +77,7 @@ Result<std::string> push(Runner& git, const std::string& repo, bool set_upstream
         if (!branch) return fail(GitError::parse("a branch name is required to set upstream"));
         return push_with_upstream(git, repo, target, *branch);
     }
-    auto run = run_shown_unchecked(git, repo, {"push"}, RunMode::Writing);
+    auto run = run_shown_unchecked(git, repo, with_progress({"push"}), RunMode::Writing);
     if (!run) return fail(run.error());
     if (run->code == 0) return reply_text(*run);
     if (is_upstream_name_mismatch(run->err)) return repair_upstream_push(git, repo, target, *run);
@@ -85,12 +86,12 @@ Result<std::string> push(Runner& git, const std::string& repo, bool set_upstream
 
 Result<std::string> push_branch(Runner& git, const std::string& repo, const std::string& remote, const std::string& branch) {
     if (auto ok = refuse_forcing_name(branch); !ok) return fail(ok.error());
-    return reply_of(git, repo, {"push", "--end-of-options", remote, branch});
+    return reply_of(git, repo, with_progress({"push", "--end-of-options", remote, branch}));
 }
 
 Result<std::string> update_branch(Runner& git, const std::string& repo, const std::string& remote, const std::string& branch) {
     if (auto ok = refuse_forcing_name(branch); !ok) return fail(ok.error());
-    return reply_of(git, repo, {"fetch", "--end-of-options", remote, branch + ":" + branch});
+    return reply_of(git, repo, with_progress({"fetch", "--end-of-options", remote, branch + ":" + branch}));
 }
 
 Status set_upstream(Runner& git, const std::string& repo, const std::string& branch, const std::string& upstream) {

@@ -60,6 +60,7 @@ Result<GhInfo> gh_accounts(Runner& gh) {
         switch (run.error().kind) {
         case SysError::Kind::NotFound: return GhInfo{false, {}};
         case SysError::Kind::TimedOut: return fail(GitError::timeout("gh auth status", kGhSeconds));
+        case SysError::Kind::Cancelled: return fail(GitError::cancelled());
         case SysError::Kind::Other: break;
         }
         return fail(GitError::spawn(run.error().text));
@@ -74,6 +75,7 @@ Status gh_switch(Runner& gh, const std::string& user) {
         switch (run.error().kind) {
         case SysError::Kind::NotFound: return fail(GitError::spawn(std::string(gh_not_found_text())));
         case SysError::Kind::TimedOut: return fail(GitError::timeout("gh auth switch", kGhSeconds));
+        case SysError::Kind::Cancelled: return fail(GitError::cancelled());
         case SysError::Kind::Other: break;
         }
         return fail(GitError::spawn(run.error().text));

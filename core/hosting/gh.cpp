@@ -24,6 +24,7 @@ Result<std::string> gh_result(const GhRun& run) {
         switch (run.error().kind) {
         case SysError::Kind::NotFound: return fail(GitError::spawn(std::string(gh_not_found_text())));
         case SysError::Kind::TimedOut: return fail(GitError::timeout("gh", kGhSeconds));
+        case SysError::Kind::Cancelled: return fail(GitError::cancelled());
         case SysError::Kind::Other: break;
         }
         return fail(GitError::spawn(run.error().text));

@@ -1,4 +1,5 @@
 #include "core/registry/registry.hpp"
+#include "core/git/cancel.hpp"
 
 namespace vm {
 
@@ -14,6 +15,10 @@ CommandTable make_command_table(MainCommands main) {
     register_files_commands(t);
     register_history_commands(t);
     register_hosting_commands(t);
+    t.add("cancel_operation", {{"operationId", ParamKind::Text}}, [](Runner&, const Args& a) -> Result<Json> {
+        user_operations().cancel(a.text("operationId"));
+        return Json(nullptr);
+    });
     return t;
 }
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/git/cancel.hpp"
+#include "core/git/progress.hpp"
 #include "core/git/text.hpp"
 
 namespace vm {
@@ -79,8 +81,13 @@ Result<Repo> clone_repo(Runner& git, const std::string& url, const std::string& 
     if (fs::exists(fs::symlink_status(dest, ec)))
         return fail(GitError::git("A folder named \"" + name + "\" already exists here. Choose another location."));
     // "--" keeps a URL or folder name that starts with "-" from being read as an option.
-    auto cloned = git.run_git_checked(dest_parent, {"clone", "--", url, name}, RunMode::Writing);
-    if (!cloned) return fail(std::move(cloned.error()));
+    auto cloned = git.run_git_checked(dest_parent, with_progress({"clone", "--", url, name}), RunMode::Writing);
+    if (!cloned) {
+        // git removes its half-made clone when asked to stop, but not when it had to be killed;
+        // the folder did not exist before, so nothing of the user's goes with it.
+        if (const Cancellation* c = current_cancellation(); c && c->cancelled()) fs::remove_all(dest, ec);
+        return fail(std::move(cloned.error()));
+    }
     return add_repo(git, lossy_utf8(dest.string()));
 }
 
