@@ -29,7 +29,7 @@ std::vector<Param> repo(std::vector<Param> rest = {}) {
 // Every command the interface may call, with its parameters in declared order.
 const std::vector<Expected> kCommands = {
     {"add_repo", {{"path", T}}},
-    {"clone_repo", {{"url", T}, {"destParent", T}}},
+    {"clone_repo", {{"url", T}, {"destParent", T}, {"operationId", O}}},
     {"init_repo", {{"path", T}}},
     {"repo_program_settings", repo()},
     {"open_repo_window", {{"repoId", T}, {"displayName", T}}, true},
@@ -60,15 +60,15 @@ const std::vector<Expected> kCommands = {
     {"switch_branch", repo({{"name", T}})},
     {"create_branch", repo({{"name", T}})},
     {"ahead_behind", repo()},
-    {"fetch", repo()},
-    {"pull", repo({{"mode", T}, {"autostash", B}})},
+    {"fetch", repo({{"operationId", O}})},
+    {"pull", repo({{"mode", T}, {"autostash", B}, {"operationId", O}})},
     {"operation_state", repo()},
     {"continue_operation", repo({{"kind", T}})},
     {"abort_operation", repo({{"kind", T}})},
     {"skip_operation", repo({{"kind", T}})},
-    {"push", repo({{"setUpstream", B}, {"remote", O}, {"branch", O}})},
-    {"push_branch", repo({{"remote", T}, {"branch", T}})},
-    {"update_branch", repo({{"remote", T}, {"branch", T}})},
+    {"push", repo({{"setUpstream", B}, {"remote", O}, {"branch", O}, {"operationId", O}})},
+    {"push_branch", repo({{"remote", T}, {"branch", T}, {"operationId", O}})},
+    {"update_branch", repo({{"remote", T}, {"branch", T}, {"operationId", O}})},
     {"set_upstream", repo({{"branch", T}, {"upstream", T}})},
     {"get_log", repo({{"limit", C}, {"allBranches", B}, {"skip", OC}})},
     {"search_commits", repo({{"query", T}, {"field", T}, {"allBranches", B}})},
@@ -108,6 +108,7 @@ const std::vector<Expected> kCommands = {
     {"repo_provider", repo()},
     {"gh_accounts", {}},
     {"gh_switch", {{"user", T}}},
+    {"cancel_operation", {{"operationId", T}}},
 };
 
 std::string describe(const std::vector<Param>& params) {
