@@ -1,10 +1,14 @@
 // vellumora-cli: runs any command of the table from the shell, for scripting and diagnostics.
 #include <unistd.h>
 
+#include <csignal>
 #include <iostream>
 #include <iterator>
+#include <optional>
 
 #include "core/desktop/desktop.hpp"
+#include "core/git/cancel.hpp"
+#include "core/git/progress.hpp"
 #include "core/registry/registry.hpp"
 
 using namespace vm;
@@ -59,6 +63,25 @@ MainCommands cli_main_commands() {
     };
 }
 
+// git's progress on one terminal line, rewritten in place; a new phase starts a new line.
+ProgressSink terminal_progress() {
+    return [phase = std::string()](const Progress& p) mutable {
+        if (!phase.empty() && phase != p.phase) std::cerr << '\n';
+        phase = p.phase;
+        std::cerr << '\r' << (p.remote ? "remote: " : "") << p.phase << ": ";
+        if (p.percent) std::cerr << *p.percent << "% (" << p.current << '/' << p.total.value_or(0) << ')';
+        else std::cerr << p.current;
+        if (p.speed) std::cerr << ", " << *p.speed;
+        std::cerr << "\x1b[K" << std::flush;
+    };
+}
+
+// Runs start in sessions of their own, out of the terminal's reach: Ctrl+C cancels them instead.
+Cancellation* interrupted = nullptr;
+void on_interrupt(int) {
+    if (interrupted) interrupted->cancel();
+}
+
 int usage() {
     std::cerr << "usage: vellumora-cli <command> [json-arguments | -]\n"
                  "       vellumora-cli --list\n"
@@ -95,7 +118,19 @@ int main(int argc, char** argv) {
         }
     }
     ProcessRunner git;
-    const Outcome outcome = table.invoke(name, args, git);
+    Cancellation cancel;
+    interrupted = &cancel;
+    std::signal(SIGINT, on_interrupt);
+    const bool show_progress = ::isatty(STDERR_FILENO);
+    Outcome outcome;
+    {
+        CancelScope scope(cancel);
+        std::optional<ProgressScope> progress;
+        if (show_progress) progress.emplace(terminal_progress());
+        outcome = table.invoke(name, args, git);
+    }
+    if (show_progress) std::cerr << "\r\x1b[K" << std::flush;
+    if (!outcome.ok && cancel.cancelled()) outcome.value = GitError::cancelled().to_json();
     if (outcome.ok) print(std::cout, STDOUT_FILENO, outcome.value);
     else print(std::cerr, STDERR_FILENO, outcome.value);
     return outcome.ok ? 0 : 1;

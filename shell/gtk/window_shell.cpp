@@ -78,6 +78,11 @@ void answer_on_main(PendingReply* pending, Outcome outcome) {
     g_main_context_invoke(nullptr, deliver_reply, new ReplyJob{std::unique_ptr<PendingReply>(pending), std::move(outcome)});
 }
 
+std::string event_script(std::string_view event, const Json& payload) {
+    return "window.dispatchEvent(new CustomEvent(" + wire_text("vellumora:" + std::string(event)) +
+           ", {detail: " + wire_text(payload) + "}));";
+}
+
 std::optional<Json> message_json(JSCValue* message) {
     gchar* text = jsc_value_to_json(message, 0);
     if (!text) return std::nullopt;
@@ -147,6 +152,31 @@ struct WindowShell::Impl {
         if (app) g_object_unref(app);
     }
 
+    std::string label_of(WebKitUserContentManager* content) const {
+        for (const auto& [label, w] : windows)
+            if (webkit_web_view_get_user_content_manager(w->view) == content) return label;
+        return {};
+    }
+
+    struct ProgressJob {
+        Impl* impl;
+        std::string label;
+        std::string script;
+    };
+
+    // Progress comes from workers: it reaches the window on the main thread, if it is still open.
+    Dispatcher::ProgressEmitter progress_to(std::string label) {
+        return [this, label = std::move(label)](const Json& record) {
+            auto* job = new ProgressJob{this, label, event_script(kProgressEvent, record)};
+            g_main_context_invoke(nullptr, [](gpointer data) -> gboolean {
+                std::unique_ptr<ProgressJob> job(static_cast<ProgressJob*>(data));
+                if (ShellWindow* w = job->impl->find(job->label))
+                    webkit_web_view_evaluate_javascript(w->view, job->script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+                return G_SOURCE_REMOVE;
+            }, job);
+        };
+    }
+
     EventSink event_sink() {
         return [this](std::string_view e, const Json& p) { self.emit(e, p); };
     }
@@ -190,7 +220,7 @@ struct WindowShell::Impl {
 
     // --- the bridge ---
 
-    static gboolean on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+    static gboolean on_command(WebKitUserContentManager* content, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
         auto* impl = static_cast<Impl*>(data);
         auto request = message_json(message);
         auto cmd = request ? request->find("cmd") : Json::iterator{};
@@ -207,7 +237,8 @@ struct WindowShell::Impl {
         // The responder is called exactly once, which hands the reply over.
         auto* pending = new PendingReply(reply, jsc_value_get_context(message));
         impl->dispatcher.dispatch(cmd->get<std::string>(), std::move(args),
-                                  [pending](Outcome o) { answer_on_main(pending, std::move(o)); });
+                                  [pending](Outcome o) { answer_on_main(pending, std::move(o)); },
+                                  impl->progress_to(impl->label_of(content)));
         return TRUE;
     }
 
@@ -597,8 +628,7 @@ void WindowShell::open_repo_window(const std::string& repo_id, const std::string
 }
 
 void WindowShell::emit(std::string_view event, const Json& payload) {
-    std::string script = "window.dispatchEvent(new CustomEvent(" + wire_text("vellumora:" + std::string(event)) +
-                         ", {detail: " + wire_text(payload) + "}));";
+    const std::string script = event_script(event, payload);
     for (const auto& [label, w] : impl_->windows)
         webkit_web_view_evaluate_javascript(w->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
