@@ -13,8 +13,10 @@ import { refsJourneys } from './refs.mjs';
 import { historyJourneys } from './history.mjs';
 import { trustJourneys } from './trust.mjs';
 import { pullJourneys } from './pulls.mjs';
+import { progressJourneys } from './progress.mjs';
 
-Object.assign(journeys, changeJourneys, explorerJourneys, searchJourneys, refsJourneys, historyJourneys, trustJourneys, pullJourneys);
+Object.assign(journeys, changeJourneys, explorerJourneys, searchJourneys, refsJourneys, historyJourneys, trustJourneys, pullJourneys,
+  progressJourneys);
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '../..');
@@ -83,7 +85,9 @@ function fakeGh(work) {
 /** Starts browser mode and resolves with its address (the line carrying the secret). */
 function startServer(storeDir, home, extraEnv = {}) {
   const child = spawn(findShell(), ['--serve'], {
-    env: { ...process.env, ...GIT_ENV, VELLUMORA_DATA_DIR: storeDir, HOME: home, ...extraEnv },
+    // Remotes addressed by ssh:// answer only after a wait (slow-ssh): long network work to cancel.
+    env: { ...process.env, ...GIT_ENV, VELLUMORA_DATA_DIR: storeDir, HOME: home,
+      GIT_SSH_COMMAND: join(here, 'slow-ssh'), GIT_SSH_VARIANT: 'simple', ...extraEnv },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let stderr = '';

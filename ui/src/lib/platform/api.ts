@@ -47,7 +47,8 @@ type P = string; // repoPath
 
 export const api = {
   addRepo: (path: string) => invoke<Repo>('add_repo', { path }),
-  cloneRepo: (url: string, destParent: string) => invoke<Repo>('clone_repo', { url, destParent }),
+  cloneRepo: (url: string, destParent: string, operationId?: string) =>
+    invoke<Repo>('clone_repo', args({ url, destParent, operationId })),
   initRepo: (path: string) => invoke<Repo>('init_repo', { path }),
   repoProgramSettings: (repoPath: P) => invoke<ProgramSetting[]>('repo_program_settings', { repoPath }),
   openRepoWindow: (repoId: string, displayName: string) =>
@@ -94,9 +95,9 @@ export const api = {
   switchBranch: (repoPath: P, name: string) => invoke<null>('switch_branch', { repoPath, name }),
   createBranch: (repoPath: P, name: string) => invoke<null>('create_branch', { repoPath, name }),
   aheadBehind: (repoPath: P) => invoke<AheadBehind>('ahead_behind', { repoPath }),
-  fetch: (repoPath: P) => invoke<string>('fetch', { repoPath }),
-  pull: (repoPath: P, mode: string, autostash = false) =>
-    invoke<string>('pull', { repoPath, mode, autostash }),
+  fetch: (repoPath: P, operationId?: string) => invoke<string>('fetch', args({ repoPath, operationId })),
+  pull: (repoPath: P, mode: string, autostash = false, operationId?: string) =>
+    invoke<string>('pull', args({ repoPath, mode, autostash, operationId })),
   operationState: (repoPath: P) => invoke<OpState | null>('operation_state', { repoPath }),
   continueOperation: (repoPath: P, kind: string) =>
     invoke<string>('continue_operation', { repoPath, kind }),
@@ -104,12 +105,13 @@ export const api = {
     invoke<string>('abort_operation', { repoPath, kind }),
   skipOperation: (repoPath: P, kind: string) =>
     invoke<string>('skip_operation', { repoPath, kind }),
-  push: (repoPath: P, setUpstream: boolean, remote?: string | null, branch?: string | null) =>
-    invoke<string>('push', args({ repoPath, setUpstream, remote, branch })),
-  pushBranch: (repoPath: P, remote: string, branch: string) =>
-    invoke<string>('push_branch', { repoPath, remote, branch }),
-  updateBranch: (repoPath: P, remote: string, branch: string) =>
-    invoke<string>('update_branch', { repoPath, remote, branch }),
+  push: (repoPath: P, setUpstream: boolean, remote?: string | null, branch?: string | null, operationId?: string) =>
+    invoke<string>('push', args({ repoPath, setUpstream, remote, branch, operationId })),
+  pushBranch: (repoPath: P, remote: string, branch: string, operationId?: string) =>
+    invoke<string>('push_branch', args({ repoPath, remote, branch, operationId })),
+  updateBranch: (repoPath: P, remote: string, branch: string, operationId?: string) =>
+    invoke<string>('update_branch', args({ repoPath, remote, branch, operationId })),
+  cancelOperation: (operationId: string) => invoke<null>('cancel_operation', { operationId }),
   setUpstream: (repoPath: P, branch: string, upstream: string) =>
     invoke<null>('set_upstream', { repoPath, branch, upstream }),
   getLog: (repoPath: P, limit: number, allBranches: boolean, skip?: number) =>

@@ -11,7 +11,19 @@ export type ErrorKind =
   | 'toolchain'
   | 'spawn'
   | 'timeout'
-  | 'parse';
+  | 'parse'
+  | 'cancelled';
+
+/** One update of git's progress for an operation the interface named. */
+export interface Progress {
+  operation_id: string;
+  phase: string;
+  percent: number | null;
+  current: number;
+  total: number | null;
+  speed: string | null;
+  remote: boolean;
+}
 
 export interface GitError {
   kind: ErrorKind | string;

@@ -6,6 +6,7 @@ import { extensions } from './extensions';
 import { nav, snapshot } from './repo.svelte';
 import { settings } from './settings.svelte';
 import { activeRepo, win } from './window.svelte';
+import { backgroundFetch } from './progress.svelte';
 
 export const LOG_LIMIT = 1000;
 export const DEFAULT_AUTOFETCH_MINUTES = 10;
@@ -193,7 +194,7 @@ export async function quietFetch(): Promise<boolean> {
   const repo = activeRepo();
   if (!repo || activity.busy) return false;
   try {
-    await api.fetch(repo.path);
+    await backgroundFetch(repo.path);
     lastFetchAt = Date.now();
     return true;
   } catch {

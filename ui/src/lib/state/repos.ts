@@ -3,6 +3,7 @@ import { api } from '../platform/api';
 import { forgetRepo, persistRepo, persistUI } from './persist';
 import { invalidateLoads, refresh } from './refresh';
 import { notify, run } from './runners.svelte';
+import { foreground } from './progress.svelte';
 import { session } from './session';
 import type { Repo } from '../platform/types';
 import { pickFolder } from '../platform/bridge';
@@ -80,11 +81,13 @@ export async function openExisting(): Promise<void> {
   if (path) await addRepoByPath(path);
 }
 
-export async function cloneRepo(url: string, destParent: string): Promise<void> {
-  const repo = await run(() => api.cloneRepo(url.trim(), destParent));
-  if (!repo) return;
+/** Clones as the window's foreground operation (its progress shown, cancellable); true when cloned. */
+export async function cloneRepo(url: string, destParent: string): Promise<boolean> {
+  const repo = await run(() => foreground((id) => api.cloneRepo(url.trim(), destParent, id)));
+  if (!repo) return false;
   notify('info', `Cloned ${repo.display_name}`);
   await registerRepo(repo);
+  return true;
 }
 
 export async function initRepoAt(path: string): Promise<void> {

@@ -2,6 +2,7 @@
 import { asGitError } from '../platform/api';
 import { extensions } from './extensions';
 import { windowSlice } from './slices.svelte';
+import { cancelBackgroundFetch, foreground, isCancelled } from './progress.svelte';
 import { closeDialogsOf, openDialog } from '../ui/dialogs.svelte';
 import PromptDialog from '../ui/PromptDialog.svelte';
 import type { PromptOptions, PromptState, Toast } from '../platform/types';
@@ -46,7 +47,8 @@ export async function run<T>(action: () => Promise<T>): Promise<T | null> {
   try {
     return await action();
   } catch (e) {
-    notify('error', asGitError(e).message);
+    const err = asGitError(e);
+    notify(isCancelled(err) ? 'info' : 'error', err.message);
     return null;
   } finally {
     activity.busy = false;
@@ -62,18 +64,29 @@ export async function runAction<T>(name: string, action: () => Promise<T>): Prom
   }
 }
 
-/** `retry` runs the same action again with the same arguments, for an offer to retry it with another account. */
+/**
+ * A network action: given an operation id, the window's foreground operation, its progress shown and cancellable; a
+ * background fetch of `repoPath` gives way to it. `retry` runs the same action again with the same
+ * arguments, for an offer to retry it with another account.
+ */
 export async function runNet<T>(
   name: string,
-  action: () => Promise<T>,
+  action: (operationId: string) => Promise<T>,
   retry: (() => Promise<unknown>) | null = null,
+  repoPath: string | null = null,
 ): Promise<T | null> {
   activity.busyAction = name;
   activity.busy = true;
+  cancelBackgroundFetch(repoPath);
   try {
-    return await action();
+    // Only an action that passes the id on can be followed and cancelled.
+    return await (action.length > 0 ? foreground(action) : action(''));
   } catch (e) {
     const err = asGitError(e);
+    if (isCancelled(err)) {
+      notify('info', err.message);
+      return null;
+    }
     let offered = false;
     try {
       offered = await extensions.offerAccountFix(err, name, retry);

@@ -76,7 +76,7 @@ export async function fetchNow(): Promise<void> {
   const p = repoPath();
   if (!p) return;
   await extensions.ensureGhAccount();
-  const out = await thenRefresh(runNet('fetch', () => api.fetch(p), fetchNow));
+  const out = await thenRefresh(runNet('fetch', (id) => api.fetch(p, id), fetchNow, p));
   if (out !== null) notify('info', fetchSummary(out));
 }
 
@@ -84,7 +84,7 @@ export async function pull(mode: PullMode = settings.pull_mode, autostash = fals
   const p = repoPath();
   if (!p) return;
   await extensions.ensureGhAccount();
-  const out = await thenRefresh(runNet('pull', () => api.pull(p, mode, autostash), () => pull(mode, autostash)));
+  const out = await thenRefresh(runNet('pull', (id) => api.pull(p, mode, autostash, id), () => pull(mode, autostash), p));
   if (out !== null) notify('info', pullSummary(out));
 }
 
@@ -144,8 +144,12 @@ async function sendPush(p: string, plan: Extract<PushPlan, { nothing: false }>):
   const out = await thenRefresh(
     runNet(
       'push',
-      () => pushing(() => (plan.setUpstream ? api.push(p, true, 'origin', plan.branch) : api.push(p, false))),
+      (id) =>
+        pushing(() =>
+          plan.setUpstream ? api.push(p, true, 'origin', plan.branch, id) : api.push(p, false, undefined, undefined, id),
+        ),
       () => sendPush(p, plan),
+      p,
     ),
   );
   if (out === null) return;
@@ -157,7 +161,7 @@ export async function pushBranch(branch: string): Promise<void> {
   const p = repoPath();
   if (!p) return;
   await extensions.ensureGhAccount();
-  const out = await thenRefresh(runNet('push', () => api.pushBranch(p, 'origin', branch), () => pushBranch(branch)));
+  const out = await thenRefresh(runNet('push', (id) => api.pushBranch(p, 'origin', branch, id), () => pushBranch(branch), p));
   if (out !== null) notify('info', pushBranchSummary(out, branch));
 }
 

@@ -79,7 +79,9 @@ export async function updateBranch(branch: string): Promise<void> {
   const p = repoPath();
   if (!p) return;
   await extensions.ensureGhAccount();
-  const out = await thenRefresh(runNet('fetch', () => api.updateBranch(p, 'origin', branch), () => updateBranch(branch)));
+  const out = await thenRefresh(
+    runNet('fetch', (id) => api.updateBranch(p, 'origin', branch, id), () => updateBranch(branch), p),
+  );
   if (out !== null) notify('info', `Updated ${branch} from origin`);
 }
 
