@@ -65,9 +65,9 @@ export async function runAction<T>(name: string, action: () => Promise<T>): Prom
 }
 
 /**
- * A network action: given an operation id, the window's foreground operation, its progress shown and cancellable; a
- * background fetch of `repoPath` gives way to it. `retry` runs the same action again with the same
- * arguments, for an offer to retry it with another account.
+ * A network action. One that takes an operation id is the window's foreground operation, its
+ * progress shown and cancellable; a background fetch of `repoPath` gives way to it. `retry` runs
+ * the same action again with the same arguments, for an offer to retry it with another account.
  */
 export async function runNet<T>(
   name: string,
