@@ -105,7 +105,7 @@ describe('the account fix', () => {
     await applyAccountFix('hubot');
     expect(win.accountPrefs.byRepo['/work/a']).toBe('hubot');
     expect(called('gh_switch')).toEqual([{ user: 'hubot' }]);
-    expect(called('push_branch')).toEqual([{ repoPath: '/work/a', remote: 'origin', branch: 'topic' }]);
+    expect(called('push_branch')).toEqual([{ repoPath: '/work/a', remote: 'origin', branch: 'topic', operationId: expect.stringMatching(/^op-/) }]);
     expect(called('push')).toEqual([]);
   });
 
@@ -115,7 +115,7 @@ describe('the account fix', () => {
     fake.handlers.set('pull', () => '');
     fake.calls = [];
     await applyAccountFix('hubot');
-    expect(called('pull')).toEqual([{ repoPath: '/work/a', mode: 'rebase', autostash: true }]);
+    expect(called('pull')).toEqual([{ repoPath: '/work/a', mode: 'rebase', autostash: true, operationId: expect.stringMatching(/^op-/) }]);
   });
 
   it('offers no retry for an action that cannot be repeated, only the account', async () => {

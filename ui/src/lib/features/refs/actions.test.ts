@@ -51,7 +51,7 @@ describe('push', () => {
     snapshot.ab = { ahead: 0, behind: 0, has_upstream: true };
     fake.handlers.set('push', () => 'To ../r.git\n * [new branch]      feature -> feature');
     await push();
-    expect(fake.calls.find((c) => c.cmd === 'push')?.args).toEqual({ repoPath: '/work/a', setUpstream: true, remote: 'origin', branch: 'feature' });
+    expect(fake.calls.find((c) => c.cmd === 'push')?.args).toEqual({ repoPath: '/work/a', setUpstream: true, remote: 'origin', branch: 'feature', operationId: expect.stringMatching(/^op-/) });
     expect(activity.toast?.text).toBe('Pushed to feature and set it as upstream (this branch was tracking origin/main)');
   });
 });
