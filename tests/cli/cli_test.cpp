@@ -53,8 +53,8 @@ std::string cli_on_terminal(const Argv& args) {
 TEST(CliTest, ListsEveryCommandWithItsParameters) {
     auto r = cli({"--list"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_NE(r.out.find("\nclone_repo url:text destParent:text\n"), std::string::npos);
-    EXPECT_NE(r.out.find("\npush repoPath:text setUpstream:boolean remote:optional text branch:optional text\n"),
+    EXPECT_NE(r.out.find("\nclone_repo url:text destParent:text operationId:optional text\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\npush repoPath:text setUpstream:boolean remote:optional text branch:optional text operationId:optional text\n"),
               std::string::npos);
 }
 
