@@ -164,7 +164,7 @@ export const historyJourneys = {
     // A commit from before the rename shows its change under the name the file had then.
     await history.getByRole('option').filter({ hasText: 'Edit old' }).click();
     await main.getByTitle('old.txt', { exact: true }).waitFor();
-    await main.getByText('two', { exact: true }).first().waitFor();
+    await main.getByText('+two', { exact: true }).first().waitFor();
     assert.equal(await main.getByText('No changes to display.').count(), 0);
     await page.getByRole('button', { name: 'Back to the working tree' }).click();
 
