@@ -139,9 +139,9 @@ int main(int argc, char** argv) {
          {{"--no-optional-locks", "log", "--all", "--date-order", "--max-count=500", "--regexp-ignore-case",
            "--fixed-strings", "--grep=side work 49", "--decorate=full", log_format, "--"}},
          "search message"},
-        {"search_commits", Json{{"repoPath", repo}, {"query", "side/s7.txt"}, {"field", "path"}, {"allBranches", true}},
+        {"search_commits", Json{{"repoPath", repo}, {"query", "side/s10.txt"}, {"field", "path"}, {"allBranches", true}},
          {{"--no-optional-locks", "--literal-pathspecs", "log", "--all", "--date-order", "--max-count=500",
-           "--decorate=full", log_format, "--", "side/s7.txt"}},
+           "--decorate=full", log_format, "--", "side/s10.txt"}},
          "search path"},
         {"list_branches", at_repo,
          {{"for-each-ref",
@@ -157,8 +157,7 @@ int main(int argc, char** argv) {
         {"operation_state", at_repo, {{"rev-parse", "--absolute-git-dir"}}},
     };
 
-    std::printf("%-20s %8s %12s %10s %7s\n", "command", "entries", "table (ms)", "git (ms)", "ratio");
-    std::printf("(load average at start: %s)\n", bench::load_average().c_str());
+    std::printf("%-20s %8s %12s %10s %7s  %s\n", "command", "entries", "table (ms)", "git (ms)", "ratio", "load (1 5 15 min)");
     for (const auto& c : cases) {
         if (!table.find(c.command)) {
             std::printf("%-20s not registered\n", c.command.c_str());
@@ -179,7 +178,7 @@ int main(int argc, char** argv) {
         }
         const double t = median(through_table), g = median(raw);
         const std::string& name = c.label.empty() ? c.command : c.label;
-        std::printf("%-20s %8zu %12.1f %10.1f %7.3f\n", name.c_str(), entries, t, g, t / g);
+        std::printf("%-20s %8zu %12.1f %10.1f %7.3f  %s\n", name.c_str(), entries, t, g, t / g, bench::load_average().c_str());
     }
     return 0;
 }

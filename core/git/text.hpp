@@ -81,6 +81,7 @@ public:
         rest_.remove_prefix(nul == std::string_view::npos ? rest_.size() : nul + 1);
         return piece;
     }
+    std::string_view rest() const { return rest_; }
 
 private:
     std::string_view rest_;

@@ -54,6 +54,20 @@ Commit commit_from_fields(const std::vector<std::string_view>& f) {
     return c;
 }
 
+// The record at the front of `out`, consumed up to its record separator; nullopt for a blank or
+// malformed one.
+std::optional<Commit> next_record(std::string_view& out) {
+    auto end = out.find('\x1e');
+    auto piece = out.substr(0, end);
+    out.remove_prefix(end == std::string_view::npos ? out.size() : end + 1);
+    // Records are separated by a line feed, or by a NUL after a file's paths.
+    while (!piece.empty() && (piece.front() == '\n' || piece.front() == '\0')) piece.remove_prefix(1);
+    if (trim(piece).empty()) return std::nullopt;
+    auto fields = split(piece, '\x1f');
+    if (fields.size() < 9) return std::nullopt;
+    return commit_from_fields(fields);
+}
+
 template <class T>
 Result<std::vector<T>> parsed(Result<std::string> out, std::vector<T> (*parse)(std::string_view)) {
     if (!out) return fail(out.error());
@@ -67,9 +81,11 @@ Json RefLabel::to_json() const { return Json{{"name", name}, {"kind", kind}}; }
 Json Commit::to_json() const {
     Json labels = Json::array();
     for (const auto& r : refs) labels.push_back(r.to_json());
-    return Json{{"hash", hash},          {"short", short_hash},       {"parents", parents},
-                {"author_name", author_name}, {"author_email", author_email}, {"author_time", author_time},
-                {"subject", subject},    {"body", body},              {"refs", std::move(labels)}};
+    Json j{{"hash", hash},          {"short", short_hash},       {"parents", parents},
+           {"author_name", author_name}, {"author_email", author_email}, {"author_time", author_time},
+           {"subject", subject},    {"body", body},              {"refs", std::move(labels)}};
+    if (path) j["path"] = *path;
+    return j;
 }
 
 Json CommitFile::to_json() const {
@@ -89,16 +105,35 @@ std::vector<RefLabel> parse_decorations(std::string_view decorations) {
 
 std::vector<Commit> parse_log(std::string_view out) {
     std::vector<Commit> commits;
-    std::vector<std::string_view> fields;
     while (!out.empty()) {
-        auto end = out.find('\x1e');
-        auto piece = out.substr(0, end);
-        out.remove_prefix(end == std::string_view::npos ? out.size() : end + 1);
-        while (!piece.empty() && piece.front() == '\n') piece.remove_prefix(1);
-        if (trim(piece).empty()) continue;
-        fields = split(piece, '\x1f');
-        if (fields.size() < 9) continue;
-        commits.push_back(commit_from_fields(fields));
+        if (auto c = next_record(out)) commits.push_back(std::move(*c));
+    }
+    return commits;
+}
+
+// `log --follow --name-status -z` prints after each record a line feed, the file's status and its
+// path (old and new path for a rename), each ended by NUL, and one more NUL. A status begins with an
+// upper-case letter, a record with a lower-case hexadecimal digit, so a commit without a status (a
+// merge) is told apart; it keeps the path of the newer commit's old side.
+std::vector<Commit> parse_file_log(std::string_view out) {
+    std::vector<Commit> commits;
+    std::optional<std::string> older; // the file's path before the newest commit read so far
+    while (!out.empty()) {
+        auto c = next_record(out);
+        while (!out.empty() && (out.front() == '\n' || out.front() == '\0')) out.remove_prefix(1);
+        std::vector<std::string_view> paths;
+        if (!out.empty() && out.front() >= 'A' && out.front() <= 'Z') {
+            NulReader reader(out);
+            auto status = reader.next().value_or("");
+            int count = status[0] == 'R' || status[0] == 'C' ? 2 : 1;
+            for (int i = 0; i < count; ++i)
+                if (auto p = reader.next()) paths.push_back(*p);
+            out = reader.rest();
+        }
+        if (!c) continue;
+        if (!paths.empty()) (c->path = std::string(paths.back())), (older = std::string(paths.front()));
+        else c->path = older;
+        commits.push_back(std::move(*c));
     }
     return commits;
 }
@@ -150,9 +185,9 @@ Result<std::vector<Commit>> get_log(Runner& git, const std::string& repo, std::u
 
 Result<std::vector<Commit>> file_log(Runner& git, const std::string& repo, const std::string& path, std::uint32_t limit) {
     if (auto ok = validate_repo_relative_path(path); !ok) return fail(ok.error());
-    Argv args{"log", "--follow", "--max-count=" + std::to_string(limit),
+    Argv args{"log", "--follow", "--name-status", "-z", "--max-count=" + std::to_string(limit),
               kFullDecorations, kLogFormat, "--", path};
-    return parsed(git.git_stdout(repo, args, RunMode::ReadOnly), parse_log);
+    return parsed(git.git_stdout(repo, args, RunMode::ReadOnly), parse_file_log);
 }
 
 Result<std::vector<std::string>> unpushed_commits(Runner& git, const std::string& repo) {

@@ -27,6 +27,8 @@ struct Commit {
     std::string subject;
     std::string body;
     std::vector<RefLabel> refs;
+    // In a file's history: the path the file had in this commit (it differs before a rename).
+    std::optional<std::string> path;
     Json to_json() const;
 };
 
@@ -39,6 +41,7 @@ struct CommitFile {
 
 // Parsers of git's output, exposed for tests.
 std::vector<Commit> parse_log(std::string_view out);
+std::vector<Commit> parse_file_log(std::string_view out);
 std::vector<RefLabel> parse_decorations(std::string_view decorations);
 std::vector<CommitFile> parse_commit_files(std::string_view out);
 
@@ -52,6 +55,7 @@ Result<std::vector<Commit>> run_log(Runner& git, const std::string& repo, const 
 // `skip` leaves out that many of the newest commits first, so the log can be read a page at a time.
 Result<std::vector<Commit>> get_log(Runner& git, const std::string& repo, std::uint32_t limit, bool all_branches,
                                     std::uint32_t skip = 0);
+// The commits that touched a path, following renames, each with the path the file had then.
 Result<std::vector<Commit>> file_log(Runner& git, const std::string& repo, const std::string& path, std::uint32_t limit);
 Result<std::vector<std::string>> unpushed_commits(Runner& git, const std::string& repo);
 Result<std::vector<CommitFile>> commit_files(Runner& git, const std::string& repo, const std::string& hash);

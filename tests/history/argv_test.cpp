@@ -70,7 +70,7 @@ const std::vector<Row>& rows() {
         {"search blank", [](Runner& g) { (void)search_commits(g, repo, "  ", "message", true); }, {}, {}},
         {"search unknown field", [](Runner& g) { (void)search_commits(g, repo, "x", "--grep", true); }, {}, {}},
         {"file_log", [](Runner& g) { (void)file_log(g, repo, "-p dir/a.txt", 200); }, {},
-         {{{"log", "--follow", "--max-count=200", "--decorate=full", kLogFormat, "--", "-p dir/a.txt"}, R}}},
+         {{{"log", "--follow", "--name-status", "-z", "--max-count=200", "--decorate=full", kLogFormat, "--", "-p dir/a.txt"}, R}}},
         {"file_log rejected path", [](Runner& g) { (void)file_log(g, repo, "../x", 200); }, {}, {}},
         {"unpushed_commits", [](Runner& g) { (void)unpushed_commits(g, repo); }, {},
          {{{"rev-list", "@{u}..HEAD"}, R}}},

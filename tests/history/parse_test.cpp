@@ -62,6 +62,18 @@ TEST(LogParse, LeadingWhitespaceOfBodyKeptTrailingDropped) {
     EXPECT_TRUE(parse_log("\n \x1e\n").empty());
 }
 
+TEST(LogParse, FileLogPathsFollowRenamesAndCarryOverCommitsWithoutStatus) {
+    auto rec = [](const char* hash) { return std::string(hash) + "\x1fh\x1f\x1f" "a\x1f" "e\x1f" "1\x1f\x1fs\x1f\x1e"; };
+    using namespace std::string_literals;
+    std::string out = rec("c3") + "\nM\0new name.txt\0\0"s + rec("b2") + "\nR100\0Old/a.txt\0new name.txt\0\0"s +
+                      rec("a1merge") + "\0"s + rec("0root") + "\nA\0Old/a.txt\0"s;
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const auto& c : parse_file_log(out)) got.emplace_back(c.hash, c.path.value_or("-"));
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                       {"c3", "new name.txt"}, {"b2", "new name.txt"}, {"a1merge", "Old/a.txt"}, {"0root", "Old/a.txt"}}));
+    EXPECT_EQ(parse_file_log(out)[0].to_json()["path"], "new name.txt");
+}
+
 TEST(Decorations, Table) {
     struct Row {
         const char* printed;

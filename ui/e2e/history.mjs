@@ -2,7 +2,7 @@
 // file history across a rename, comparing a branch, and history beyond the first page with search.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { addRepo, open } from './journeys.mjs';
 
@@ -55,12 +55,20 @@ export const historyJourneys = {
     commitFile(git, repo, 'README.md', '# graph\n\nMore.\n', 'Main work');
     git(repo, 'merge', '-q', '--no-ff', '-m', 'Merge feature', 'feature');
     git(repo, 'tag', 'v1.0');
+    for (const t of ['release/2026-12-candidate-with-a-long-name', 'nightly', 'zz-last']) git(repo, 'tag', t, 'HEAD^1');
     write(repo, 'README.md', '# graph\n\nUncommitted.\n');
     await openGraph(page, url, repo, 'Merge feature');
 
     await graph(page).locator('[data-ref="main"][data-kind="head"]').waitFor();
     await graph(page).locator('[data-ref="v1.0"][data-kind="tag"]').waitFor();
     await graph(page).locator('[data-ref="feature"]').waitFor();
+    // A crowded commit keeps two labels inside the label column and folds the rest into "+1".
+    const crowded = row(page, 'Main work');
+    assert.equal(await crowded.locator('[data-ref]').count(), 2);
+    assert.equal(await crowded.locator('[data-more="1"]').textContent(), '+1');
+    const left = (await crowded.boundingBox()).x;
+    for (const box of await Promise.all((await crowded.locator('[data-ref]').all()).map((l) => l.boundingBox())))
+      assert.ok(box.x >= left && box.width >= 30, `label at ${box.x} (row at ${left}), ${box.width} px wide`);
     assert.equal((await graph(page).locator('[data-wip] .count').textContent()).trim(), '1');
 
     // A commit, its files, and a file at that commit.
@@ -139,6 +147,8 @@ export const historyJourneys = {
     git(repo, 'switch', '-q', '-c', 'topic');
     commitFile(git, repo, 'notes.txt', 'keep\nadded\n', 'Rework notes');
     commitFile(git, repo, 'topic.txt', 'topic\n', 'Add topic');
+    const bulk = Array.from({ length: 5000 }, (_, i) => `bulk line ${i + 1}`).join('\n');
+    commitFile(git, repo, 'zz-bulk.txt', `${bulk}\n`, 'Add bulk');
     git(repo, 'switch', '-q', 'main');
     write(repo, 'new.txt', 'one\ntwo\nthree\nfour\n');
     await openGraph(page, url, repo, 'Add notes');
@@ -149,7 +159,13 @@ export const historyJourneys = {
     await history.getByText('4 commits · follows renames').waitFor();
     for (const s of ['Edit new', 'Rename to new', 'Edit old', 'Add old']) await history.getByRole('option').filter({ hasText: s }).waitFor();
     await history.getByRole('option').filter({ hasText: 'Edit new' }).click();
-    await page.getByRole('region', { name: 'Main view' }).getByText('three').first().waitFor();
+    const main = page.getByRole('region', { name: 'Main view' });
+    await main.getByText('three').first().waitFor();
+    // A commit from before the rename shows its change under the name the file had then.
+    await history.getByRole('option').filter({ hasText: 'Edit old' }).click();
+    await main.getByTitle('old.txt', { exact: true }).waitFor();
+    await main.getByText('+two', { exact: true }).first().waitFor();
+    assert.equal(await main.getByText('No changes to display.').count(), 0);
     await page.getByRole('button', { name: 'Back to the working tree' }).click();
 
     await page.locator('.topbar .branch-name').click();
@@ -157,8 +173,13 @@ export const historyJourneys = {
     await menuItem(page, 'Compare with current').click();
     const compare = page.getByRole('region', { name: 'Compare' });
     await compare.getByText('changes topic adds since it diverged from main').waitFor();
-    assert.match(await compare.locator('header').innerText(), /\+2\s*−1\s*· 2 files changed/);
+    assert.match(await compare.locator('header').innerText(), /\+5002\s*−1\s*· 3 files changed/);
     await compare.locator('[data-kind="del"]', { hasText: '--- note' }).waitFor();
+    // Thousands of lines: only the rows in view are drawn, and the last one is reached by scrolling.
+    assert.ok((await compare.locator('[data-kind]').count()) < 200);
+    await compare.locator('[data-patches]').evaluate((el) => (el.scrollTop = el.scrollHeight));
+    await compare.getByText('+bulk line 5000', { exact: true }).waitFor();
+    await compare.locator('[data-patches]').evaluate((el) => (el.scrollTop = 0));
     await shot('compare-dark');
     await setTheme(page, 'light');
     await shot('compare-light');
@@ -263,38 +284,44 @@ export const benchJourneys = {
     await addRepo(page, repo);
     await page.getByRole('button', { name: 'All', exact: true }).click();
     await row(page, 'Change 50000').waitFor();
+    // Each figure is printed with the machine's load when it was taken: the machine is shared.
     const results = {};
+    const loadavg = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+    const note = (name, value) => (results[name] = { value, load: loadavg() });
     await page.reload();
     await row(page, 'Change 50000').waitFor();
-    results['first page painted after its data was applied (ms)'] = await page.evaluate(() => {
+    note('first page painted after its data was applied (ms)', await page.evaluate(() => {
       const applied = performance.getEntriesByName('vellumora:refresh-applied')[0];
       return Math.round(globalThis.__firstRows - applied.startTime);
-    });
-    results['scroll at 1,000 loaded: frame ms'] = await scrollFrames(page, 0, 120, 300);
+    }));
+    note('scroll at 1,000 loaded: frame ms', await scrollFrames(page, 0, 120, 300));
     const loaded = () => graph(page).locator('[data-loaded]').getAttribute('data-loaded').then(Number);
-    const appends = [];
-    while ((await loaded()) < 20000) {
-      const before = await loaded();
-      const t = await page.evaluate(async (before) => {
+    const nextPage = () =>
+      page.evaluate(async () => {
         const sc = document.querySelector('[aria-label="Commit graph"] [data-loaded]');
+        const before = Number(sc.dataset.loaded);
         performance.clearResourceTimings();
         sc.scrollTop = sc.scrollHeight;
-        while (Number(sc.dataset.loaded) === before) await new Promise((r) => requestAnimationFrame(() => r()));
+        const atRoot = () => [...sc.querySelectorAll('[role="row"]')].some((r) => r.textContent.includes('First commit'));
+        while (Number(sc.dataset.loaded) === before && !atRoot()) await new Promise((r) => requestAnimationFrame(() => r()));
         await new Promise((r) => requestAnimationFrame(() => r()));
         const painted = performance.now();
         const read = performance.getEntriesByType('resource').filter((e) => e.name.includes('get_log')).at(-1);
-        return { append: painted - read.responseEnd, read: read.duration };
-      }, before);
-      appends.push(t);
-    }
+        return read ? { append: painted - read.responseEnd, read: read.duration } : null;
+      });
+    const appends = [];
+    while ((await loaded()) < 20000) appends.push(await nextPage());
     const sorted = (k) => appends.map((a) => a[k]).sort((a, b) => a - b);
-    results['next page: appended and painted after its data arrived, median / max (ms)'] = [
+    note('next page: appended and painted after its data arrived, median / max (ms)', [
       Math.round(sorted('append')[appends.length >> 1]),
       Math.round(sorted('append').at(-1)),
-    ];
-    results['next page: get_log request, median (ms)'] = Math.round(sorted('read')[appends.length >> 1]);
-    results['scroll at 20,000 loaded: frame ms'] = await scrollFrames(page, 42 * 10000, 120, 300);
-    results['load average'] = (await import('node:fs')).readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+    ]);
+    note('next page: get_log request, median (ms)', Math.round(sorted('read')[appends.length >> 1]));
+    note('scroll at 20,000 loaded: frame ms', await scrollFrames(page, 42 * 10000, 120, 300));
+    // On to the root commit, a page at a time as the end comes into view.
+    const t0 = Date.now();
+    while (!(await row(page, 'First commit').count())) await nextPage();
+    note('scrolled to the root commit: commits loaded, seconds from 20,000', [await loaded(), Math.round((Date.now() - t0) / 100) / 10]);
     console.log(JSON.stringify(results, null, 2));
   },
 };

@@ -90,14 +90,14 @@ export const journeys = {
   async 'feature-entries'({ page, url, makeRepo, shot }) {
     await open(page, url);
     await addRepo(page, makeRepo('alpha'));
-    await centre(page).history.getByText('1 commit on the graph.').waitFor();
-    for (const [tab, text] of [
-      ['Refs', 'Branches, tags and stashes appear here.'],
-      ['Files', "The project's files appear here."],
-      ['Search', 'Search results in the project appear here.'],
+    await centre(page).history.getByRole('row').filter({ hasText: 'First commit' }).waitFor();
+    for (const [tab, what] of [
+      ['Refs', (p) => p.getByRole('textbox', { name: 'Search branches, tags…' })],
+      ['Files', (p) => p.getByRole('tree', { name: 'Project files' }).getByText('README.md')],
+      ['Search', (p) => p.getByRole('textbox', { name: 'Search in project…' })],
     ]) {
       await sidebar(page).tab(tab).click();
-      await sidebar(page).panel(tab).getByText(text).waitFor();
+      await what(sidebar(page).panel(tab)).waitFor();
     }
     await shot('code');
     await topBar(page).workspace('Pull Requests').click();

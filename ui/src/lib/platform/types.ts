@@ -128,6 +128,8 @@ export interface Commit {
   subject: string;
   body: string;
   refs: RefLabel[];
+  /** In a file's history: the path the file had in this commit (before a rename, its old one). */
+  path?: string;
 }
 
 export interface CommitFile {

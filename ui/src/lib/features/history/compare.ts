@@ -1,5 +1,6 @@
-// The comparison view's reading of one file's patch and its totals.
+// The comparison view's reading of one file's patch, its totals, and the rows of its virtual list.
 import type { DiffFile } from '../../platform/types';
+import type { ListLayout } from './layout';
 
 export type LineKind = 'meta' | 'hunk' | 'add' | 'del' | 'ctx';
 
@@ -39,3 +40,34 @@ export function totals(files: readonly DiffFile[]): { additions: number; deletio
 }
 
 export const filesChanged = (n: number) => `${n} ${n === 1 ? 'file' : 'files'} changed`;
+
+export const FILE_HEAD_H = 33;
+export const LINE_H = 18;
+/** The card's bottom border and the space before the next file. */
+export const FILE_END_H = 15;
+
+export type CompareRow = { kind: 'head'; file: DiffFile } | { kind: 'line'; line: PatchLine } | { kind: 'end' };
+
+export interface CompareLayout extends ListLayout<CompareRow> {
+  /** The longest line in monospace columns (a tab counts as eight), for the horizontal extent. */
+  columns: number;
+}
+
+/** Every file as a header, its patch lines and a closing row, each at a fixed height. */
+export function compareLayout(files: readonly DiffFile[]): CompareLayout {
+  const items: CompareRow[] = [];
+  const tops: number[] = [];
+  let y = 0;
+  let columns = 0;
+  const push = (row: CompareRow, h: number) => (items.push(row), tops.push(y), (y += h));
+  for (const file of files) {
+    push({ kind: 'head', file }, FILE_HEAD_H);
+    for (const line of patchLines(file.patch)) {
+      push({ kind: 'line', line }, LINE_H);
+      columns = Math.max(columns, line.text.length + 7 * (line.text.split('\t').length - 1));
+    }
+    push({ kind: 'end' }, FILE_END_H);
+  }
+  tops.push(y);
+  return { items, tops, columns };
+}

@@ -8,8 +8,8 @@ export const DAY_H = 30;
 
 export type Item = { kind: 'wip' } | { kind: 'day'; time: number } | { kind: 'commit'; index: number };
 
-export interface ListLayout {
-  items: Item[];
+export interface ListLayout<T = Item> {
+  items: T[];
   /** The top of each item; one more entry for the end of the list. */
   tops: number[];
 }
@@ -50,7 +50,7 @@ function itemAt(tops: readonly number[], y: number): number {
 }
 
 /** The items from first to end (exclusive) that cover the view, with some overscan either side. */
-export function visibleRange(l: ListLayout, scrollTop: number, viewH: number, overscan = 6): [number, number] {
+export function visibleRange(l: ListLayout<unknown>, scrollTop: number, viewH: number, overscan = 6): [number, number] {
   if (l.items.length === 0) return [0, 0];
   const first = Math.max(0, itemAt(l.tops, scrollTop) - overscan);
   const end = Math.min(l.items.length, itemAt(l.tops, scrollTop + viewH) + 1 + overscan);

@@ -1,10 +1,12 @@
 // The history views' state for the active repository.
-import { repoSlice } from '../../state/slices.svelte';
+import { replacedRepoSlice, repoSlice } from '../../state/slices.svelte';
 import type { Commit } from '../../platform/types';
 
 export type SearchField = 'message' | 'author' | 'hash' | 'path';
 
-export const log = repoSlice(() => ({
+// Values replaced whole, never changed in place: tens of thousands of older commits stay plain
+// objects rather than deep proxies the lane layout would read through.
+export const log = replacedRepoSlice(() => ({
   fileHistory: null as { path: string; commits: Commit[]; loading: boolean } | null,
   /** Commits after the refresh's first page, in log order. */
   older: [] as Commit[],
