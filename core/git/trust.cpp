@@ -43,6 +43,10 @@ std::optional<std::string> neutral_value(const ConfigEntry& e) {
         if (name == "askpass") return "";
         return std::nullopt;
     }
+    // "ext::" addresses run any command on fetch and push; git keeps them off unless a policy allows
+    // them. "user" is git's own default for protocols without one (direct use only).
+    if (section == "protocol" && !sub && name == "allow") return "user";
+    if (section == "protocol" && subsection == "ext" && name == "allow") return "never";
     // git runs an empty converter as a program and fails; cat hands the file on unconverted.
     if (section == "diff" && sub && name == "textconv") return "cat";
     const bool runs = (section == "diff" && !sub && name == "external") ||
@@ -199,6 +203,13 @@ Neutralised neutralise(const std::vector<ConfigEntry>& entries, const std::vecto
         const std::string optional = "filter." + std::string(parts.subsection) + ".required=false";
         if (mode == RunMode::ReadOnly && parts.section == "filter" && !contains(n.args, optional))
             n.args.insert(n.args.end(), {"-c", optional});
+    }
+    // With the repository's general policy at "user", ext would be allowed again: keep it at git's "never".
+    if (contains(n.keys, "protocol.allow") && !contains(n.keys, "protocol.ext.allow")) {
+        n.args.insert(n.args.end(), {"-c", "protocol.ext.allow=never"});
+        for (const auto& own : entries)
+            if (!is_repository_scope(own) && own.key == "protocol.ext.allow")
+                n.args.insert(n.args.end(), {"-c", own.key + "=" + own.value});
     }
     return n;
 }

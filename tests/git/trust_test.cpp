@@ -71,4 +71,20 @@ TEST(ProgramSettings, OverridesDropOnlyTheRepositorysValuesOfWhatIsNotAllowed) {
     EXPECT_TRUE(neutralise(parse_config_listing(entry("local", "user.name", "n")), {}, {}, RunMode::Writing).args.empty());
 }
 
+// A repository's own protocol policy could let an "ext::" address run a command on fetch.
+TEST(ProgramSettings, ARepositorysProtocolPolicyCannotAllowExt) {
+    const struct {
+        std::string config;
+        Argv args;
+    } rows[] = {
+        {entry("local", "protocol.ext.allow", "always"), {"-c", "protocol.ext.allow=never"}},
+        {entry("local", "protocol.allow", "always"), {"-c", "protocol.allow=user", "-c", "protocol.ext.allow=never"}},
+        {entry("global", "protocol.ext.allow", "user") + entry("local", "protocol.allow", "always"),
+         {"-c", "protocol.allow=user", "-c", "protocol.ext.allow=never", "-c", "protocol.ext.allow=user"}},
+        {entry("global", "protocol.allow", "always"), {}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(neutralise(parse_config_listing(row.config), {}, {}, RunMode::Writing).args, row.args) << row.config;
+}
+
 } // namespace

@@ -153,4 +153,26 @@ TEST(RepositoryHooks, RunOnlyOnceTrusted) {
     EXPECT_EQ(scratch.read("marker"), "hook\n");
 }
 
+// An "ext::" remote address runs its command on fetch once a policy allows it; the repository's own
+// policy does not count until the user trusts the repository.
+TEST(RepositoryProtocols, AnExtAddressRunsNothingUntilTrusted) {
+    test::TempRepo repo;
+    test::TempDir scratch;
+    repo.commit_file("a.txt", "one\n", "first");
+    scratch.write("ext", "#!/bin/sh\necho ext >> " + (scratch / "marker").string() + "\nexit 1\n");
+    ::chmod((scratch / "ext").c_str(), 0755);
+    repo.git({"remote", "add", "origin", "ext::" + (scratch / "ext").string()});
+    repo.git({"config", "protocol.ext.allow", "always"});
+    CommandTable table = make_command_table({unused(), unused(), unused()});
+    const Json args = {{"repoPath", repo.str()}};
+
+    ProcessRunner untrusted;
+    EXPECT_FALSE(table.invoke("fetch", args, untrusted).ok);
+    EXPECT_FALSE(fs::exists(scratch / "marker"));
+
+    ProcessRunner trusted([](const std::string&) { return std::vector<std::string>{"protocol.ext.allow=always"}; });
+    (void)table.invoke("fetch", args, trusted);
+    EXPECT_TRUE(fs::exists(scratch / "marker"));
+}
+
 } // namespace
