@@ -1,5 +1,6 @@
 #include "core/bridge/dispatcher.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "core/git/cancel.hpp"
 #include "core/git/progress.hpp"
+#include "core/git/shared_reads.hpp"
 
 namespace vm {
 
@@ -57,6 +59,12 @@ struct Task {
     Dispatcher::ProgressEmitter progress;
 };
 
+// Unique in the process: a shared read of one dispatcher never joins one of another by chance.
+std::uint64_t new_generation() {
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
+
 } // namespace
 
 struct Dispatcher::State {
@@ -75,7 +83,7 @@ struct Dispatcher::State {
     bool stopping = false;
     Lane local, network;
     std::map<std::string, std::shared_ptr<Task>> shareable;   // by share key: the latest such task
-    std::map<std::string, std::uint64_t> generations;        // by repository: other commands seen
+    std::map<std::string, std::uint64_t> generations;        // by repository: new when another command comes or ends
 
     State(const CommandTable& t, Runner& g, unsigned workers) : table(t), git(g) {
         workers = std::max(workers, 1u);
@@ -117,7 +125,7 @@ struct Dispatcher::State {
                     return;
                 }
             } else {
-                ++generation; // what reads started before it may no longer hold
+                generation = new_generation(); // what reads started before it may no longer hold
             }
             // Registered while queued, so a cancel that comes before a worker is free still counts.
             task->operation_id = text_arg(args, "operationId");
@@ -148,10 +156,18 @@ struct Dispatcher::State {
         return nullptr;
     }
 
+    // A shared read's own git reads may join those of other reads of its generation; a command
+    // that may write reads on its own.
+    Outcome invoke(const Task& task) {
+        if (task.share_key.empty()) return table.invoke(task.name, task.args, git);
+        ReadGenerationScope scope(task.repo, task.generation);
+        return table.invoke(task.name, task.args, git);
+    }
+
     // An operation's runs watch its cancellation and report their progress; once cancelled, its
     // failure is the cancellation, whatever the run that noticed it made of it.
     Outcome run(const Task& task) {
-        if (!task.operation) return table.invoke(task.name, task.args, git);
+        if (!task.operation) return invoke(task);
         Outcome outcome;
         {
             CancelScope cancel(*task.operation);
@@ -177,7 +193,7 @@ struct Dispatcher::State {
             Outcome outcome = run(*task);
             lock.lock();
             if (--lane.running[task->repo] == 0) lane.running.erase(task->repo);
-            if (task->share_key.empty()) ++generations[task->repo];
+            if (task->share_key.empty()) generations[task->repo] = new_generation();
             else if (auto it = shareable.find(task->share_key); it != shareable.end() && it->second == task) shareable.erase(it);
             auto responders = std::move(task->responders);
             lock.unlock();

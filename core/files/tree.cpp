@@ -1,6 +1,7 @@
 #include "core/files/tree.hpp"
 
 #include <algorithm>
+#include <future>
 #include <unordered_map>
 
 #include "core/git/text.hpp"
@@ -135,17 +136,24 @@ Result<std::vector<TreeFile>> list_tree(Runner& git, const std::string& repo) {
         args.insert(args.end(), more.begin(), more.end());
         return args;
     };
-    auto tracked = git.run_git_checked(repo, with({"-z"}), RunMode::ReadOnly);
-    if (!tracked) return fail(tracked.error());
-    auto untracked = git.git_stdout(repo, with({"--others", "--exclude-standard", "-z"}), RunMode::ReadOnly);
-    if (!untracked) return fail(untracked.error());
-    auto ignored = git.git_stdout(repo,
-                                  with({"--others", "--ignored", "--exclude-standard", "--directory",
-                                        "--no-empty-directory", "-z"}),
-                                  RunMode::ReadOnly);
+    auto walk = [&](Argv args) {
+        return std::async(std::launch::async, [&git, &repo, args = std::move(args)] {
+            return git.git_stdout(repo, args, RunMode::ReadOnly);
+        });
+    };
+    // The walks run side by side; the status, on this thread, joins the one the refresh reads anyway.
+    auto tracked = walk(with({"-z"}));
+    auto untracked = walk(with({"--others", "--exclude-standard", "-z"}));
+    auto ignored = walk(with({"--others", "--ignored", "--exclude-standard", "--directory", "--no-empty-directory", "-z"}));
     auto status = get_status(git, repo);
+    auto tracked_files = tracked.get();
+    auto untracked_files = untracked.get();
+    auto ignored_files = ignored.get();
+    if (!tracked_files) return fail(tracked_files.error());
+    if (!untracked_files) return fail(untracked_files.error());
     if (!status) return fail(status.error());
-    return build_tree(tracked->out, *untracked, ignored ? std::string_view(*ignored) : std::string_view(), *status);
+    return build_tree(*tracked_files, *untracked_files, ignored_files ? std::string_view(*ignored_files) : std::string_view(),
+                      *status);
 }
 
 } // namespace vm

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/git/shared_reads.hpp"
 #include "core/git/text.hpp"
 
 namespace vm {
@@ -117,12 +118,11 @@ Result<StatusResult> parse_status(std::string_view out) {
 }
 
 Result<StatusResult> get_status(Runner& git, const std::string& repo_path) {
-    auto out = git.git_stdout(repo_path,
-                              {"status", "--porcelain=v2", "--branch",
-                               "--untracked-files=all", "-z"},
-                              RunMode::ReadOnly);
-    if (!out) return fail(out.error());
-    return parse_status(*out);
+    // Shared: the tree's badges of the same refresh read this very status.
+    auto run = run_shared_read(git, repo_path, {"status", "--porcelain=v2", "--branch", "--untracked-files=all", "-z"});
+    if (!run) return fail(run.error());
+    if (run->code != 0) return fail(classify(run->out, run->err, run->code));
+    return parse_status(run->out);
 }
 
 } // namespace vm

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/bridge/dispatcher.hpp"
+#include "core/git/shared_reads.hpp"
 #include "tests/support/fake_runner.hpp"
 
 using namespace vm;
@@ -178,4 +179,41 @@ TEST(DispatcherTest, IdenticalReadsShareOneRunUntilAnotherCommandTouchesTheRepos
     }
     EXPECT_EQ(answers, std::vector<Json>(6, Json("/r")));
     EXPECT_EQ(hung.runs, 1 + 1 + 1 + 1) << "the hung read, one shared read, the write, one read after it";
+}
+
+TEST(DispatcherTest, TwoReadsOfOneRefreshShareTheGitRunBothNeedUntilAWriteIntervenes) {
+    const Argv status = {"status"};
+    Gathering together;
+    CommandTable table;
+    // As the status and the tree listing, which both read the status.
+    for (const char* name : {"get_status", "list_tree"})
+        table.add(name, {{"repoPath", ParamKind::Text}}, [&](Runner& git, const Args& a) -> Result<Json> {
+            together.all_met(2);
+            auto run = run_shared_read(git, a.text("repoPath"), status);
+            if (!run) return fail(run.error());
+            return Json(run->out);
+        });
+    table.add("stage_path", {{"repoPath", ParamKind::Text}}, [](Runner&, const Args&) -> Result<Json> { return Json(); });
+    test::FakeRunner git;
+    git.reply("before").reply("after");
+    std::vector<Json> answers;
+    std::mutex m;
+    auto collect = [&](Outcome o) {
+        std::lock_guard lock(m);
+        answers.push_back(o.value);
+    };
+    {
+        Dispatcher d(table, git);
+        d.dispatch("get_status", {{"repoPath", "/r"}}, collect);
+        d.dispatch("list_tree", {{"repoPath", "/r"}}, collect);
+    }
+    {
+        Dispatcher d(table, git);
+        d.dispatch("stage_path", {{"repoPath", "/r"}}, [](Outcome) {});
+        together.arrived = 0;
+        d.dispatch("get_status", {{"repoPath", "/r"}}, collect);
+        d.dispatch("list_tree", {{"repoPath", "/r"}}, collect);
+    }
+    EXPECT_EQ(answers, (std::vector<Json>{"before", "before", "after", "after"}));
+    EXPECT_EQ(git.calls.size(), 2u);
 }

@@ -1,6 +1,7 @@
 // The exact git invocations of the file commands, one row per invocation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -40,6 +41,7 @@ struct Row {
     std::vector<GitOutput> replies;
     std::function<void(Runner&, const std::string&)> run;
     std::vector<Expected> calls;
+    bool side_by_side = false; // the calls run at once, in no set order
 };
 
 const auto R = RunMode::ReadOnly;
@@ -72,7 +74,8 @@ const std::vector<Row> kRows = {
       {{"ls-files", "--others", "--exclude-standard", "-z"}, R},
       {{"ls-files", "--others", "--ignored", "--exclude-standard",
         "--directory", "--no-empty-directory", "-z"}, R},
-      {kStatus, R}}},
+      {kStatus, R}},
+     true},
     {"grep_repo with the defaults", {}, [](Runner& g, const std::string& r) { (void)grep_repo(g, r, {"-x", false, false, false}); },
      {{{"grep", "--no-color", "-I", "-n", "-z", "--max-count=2001", "--untracked", "--exclude-standard", "-i",
         "-F", "-e", "-x", "--"}, R}}},
@@ -95,11 +98,17 @@ TEST_P(ArgvTable, RunsExactlyThese) {
 
     row.run(git, "/the/repo");
 
-    ASSERT_EQ(git.fake.calls.size(), row.calls.size());
-    for (std::size_t i = 0; i < row.calls.size(); ++i) {
-        EXPECT_EQ(git.fake.calls[i].args, row.calls[i].args) << "call " << i;
-        EXPECT_EQ(git.fake.calls[i].mode, row.calls[i].mode) << "call " << i;
-        EXPECT_EQ(git.fake.calls[i].repo, "/the/repo");
+    auto calls = git.fake.calls;
+    auto expected = row.calls;
+    if (row.side_by_side) {
+        std::ranges::sort(calls, {}, &Call::args);
+        std::ranges::sort(expected, {}, &Expected::args);
+    }
+    ASSERT_EQ(calls.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(calls[i].args, expected[i].args) << "call " << i;
+        EXPECT_EQ(calls[i].mode, expected[i].mode) << "call " << i;
+        EXPECT_EQ(calls[i].repo, "/the/repo");
     }
     fs::remove_all(root);
 }

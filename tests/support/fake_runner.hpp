@@ -3,6 +3,7 @@
 // Strict mode instead takes a script of expected calls: a call that is not the next one expected
 // fails the test, and so does an expected call that was never made.
 #include <deque>
+#include <mutex>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -53,7 +54,9 @@ public:
         for (const auto& e : script_) ADD_FAILURE() << "expected call never made: " << describe(e.call);
     }
 
+    // Safe from several threads: some commands run their reads side by side.
     Result<GitOutput> run_git(const std::string& repo, const Argv& args, RunMode mode) override {
+        std::lock_guard lock(mu_);
         calls.push_back({repo, args, mode, "git"});
         if (strict_) {
             auto e = next_expected(calls.back());
@@ -80,6 +83,7 @@ public:
     }
 
 private:
+    std::mutex mu_;
     struct Expected {
         Call call;
         GitOutput git;
