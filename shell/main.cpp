@@ -14,6 +14,7 @@
 #include "core/git/runner.hpp"
 #include "shell/app_info.hpp"
 #include "shell/desktop_commands.hpp"
+#include "shell/early_reads.hpp"
 #include "shell/gtk/window_shell.hpp"
 #include "shell/http/browser_server.hpp"
 #include "shell/store.hpp"
@@ -86,6 +87,7 @@ int serve(int port) {
         return std::unexpected("Repository windows open as browser tabs in browser mode.");
     }));
     Dispatcher dispatcher(table, runner);
+    start_first_refresh(dispatcher, store);
     BrowserServer server(dispatcher, store, post_to_main);
     if (auto bound = server.bind(port); !bound) {
         std::fprintf(stderr, "vellumora: %s\n", bound.error().c_str());

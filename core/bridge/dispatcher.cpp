@@ -28,7 +28,7 @@ constexpr auto kShareWindow = std::chrono::milliseconds(250);
 // Reads of the local repository only: identical ones may share one run.
 const std::set<std::string, std::less<>> kSharedReads = {
     "get_status",   "get_diff",     "get_file_versions", "compare_refs",     "list_tree",
-    "get_file_content", "grep_repo", "head_is_pushed",   "list_branches",    "ahead_behind",
+    "list_tree_if_changed", "get_file_content", "grep_repo", "head_is_pushed", "list_branches", "ahead_behind",
     "operation_state", "get_log",   "file_log",          "unpushed_commits", "commit_files",
     "commit_file_diff", "list_stashes", "list_tags", "search_commits",
 };
@@ -57,6 +57,8 @@ struct Task {
     std::string operation_id;                  // empty: not an operation the user can end
     std::shared_ptr<Cancellation> operation;
     Dispatcher::ProgressEmitter progress;
+    std::optional<Clock::time_point> keep_until; // a read started ahead: joinable until then
+    std::optional<Outcome> kept;                 // its answer, finished before anyone asked
 };
 
 // Unique in the process: a shared read of one dispatcher never joins one of another by chance.
@@ -107,40 +109,66 @@ struct Dispatcher::State {
         for (unsigned i = 0; i < n; ++i) lane.workers.emplace_back([this, &lane] { work(lane); });
     }
 
-    void post(std::string name, Json args, Responder respond, ProgressEmitter progress) {
+    void post(std::string name, Json args, Responder respond, ProgressEmitter progress,
+              std::optional<Clock::time_point> keep_until = {}) {
         auto task = std::make_shared<Task>();
         task->repo = text_arg(args, "repoPath");
 
         const bool read = kSharedReads.contains(name);
         Lane& lane = kNetworkCommands.contains(name) ? network : local;
+        std::optional<Outcome> ready;
         {
             std::lock_guard lock(mu);
-            auto& generation = generations[task->repo];
+            const auto now = Clock::now();
+            auto [at, first] = generations.try_emplace(task->repo);
+            auto& generation = at->second;
+            if (first) generation = new_generation(); // never one another dispatcher's reads may hold
             if (read) {
                 task->share_key = name + '\n' + args.dump();
                 auto it = shareable.find(task->share_key);
-                if (it != shareable.end() && it->second->generation == generation &&
-                    (!it->second->started || Clock::now() - *it->second->started < kShareWindow)) {
-                    it->second->responders.push_back(std::move(respond));
-                    return;
+                if (it != shareable.end() && it->second->generation == generation && joinable(*it->second, now)) {
+                    if (it->second->kept) {
+                        ready = std::move(it->second->kept);
+                        shareable.erase(it); // a read started ahead answers one request
+                    } else {
+                        it->second->responders.push_back(std::move(respond));
+                        return;
+                    }
                 }
             } else {
                 generation = new_generation(); // what reads started before it may no longer hold
             }
-            // Registered while queued, so a cancel that comes before a worker is free still counts.
-            task->operation_id = text_arg(args, "operationId");
-            if (!task->operation_id.empty()) {
-                task->operation = user_operations().begin(task->operation_id);
-                task->progress = std::move(progress);
+            if (!ready) {
+                // Registered while queued, so a cancel that comes before a worker is free still counts.
+                task->operation_id = text_arg(args, "operationId");
+                if (!task->operation_id.empty()) {
+                    task->operation = user_operations().begin(task->operation_id);
+                    task->progress = std::move(progress);
+                }
+                task->name = std::move(name);
+                task->args = std::move(args);
+                task->generation = generation;
+                task->keep_until = keep_until;
+                if (respond) task->responders.push_back(std::move(respond));
+                if (read) shareable[task->share_key] = task;
+                lane.queue.push_back(task);
             }
-            task->name = std::move(name);
-            task->args = std::move(args);
-            task->generation = generation;
-            task->responders.push_back(std::move(respond));
-            if (read) shareable[task->share_key] = task;
-            lane.queue.push_back(task);
+            forget_unasked(now);
         }
+        if (ready) return respond(std::move(*ready));
         wake.notify_all();
+    }
+
+    static bool joinable(const Task& t, Clock::time_point now) {
+        return !t.started || now - *t.started < kShareWindow || (t.keep_until && now < *t.keep_until);
+    }
+
+    // Answers of reads started ahead that nobody asked for in time, or that a command may have outdated.
+    void forget_unasked(Clock::time_point now) {
+        std::erase_if(shareable, [&](const auto& entry) {
+            const Task& t = *entry.second;
+            return t.kept && (now >= *t.keep_until || t.generation != generations[t.repo]);
+        });
     }
 
     // The first task this lane may start now; all of them once stopping, so the queue runs out.
@@ -194,7 +222,10 @@ struct Dispatcher::State {
             lock.lock();
             if (--lane.running[task->repo] == 0) lane.running.erase(task->repo);
             if (task->share_key.empty()) generations[task->repo] = new_generation();
-            else if (auto it = shareable.find(task->share_key); it != shareable.end() && it->second == task) shareable.erase(it);
+            else if (auto it = shareable.find(task->share_key); it != shareable.end() && it->second == task) {
+                if (task->responders.empty() && task->keep_until) task->kept = outcome; // until asked for
+                else shareable.erase(it);
+            }
             auto responders = std::move(task->responders);
             lock.unlock();
             wake.notify_all(); // a repository below its share again
@@ -222,6 +253,11 @@ void Dispatcher::dispatch(std::string name, Json args, Responder respond, Progre
         return;
     }
     state_->post(std::move(name), std::move(args), std::move(respond), std::move(progress));
+}
+
+void Dispatcher::start_early(std::string name, Json args, std::chrono::milliseconds keep) {
+    if (!kSharedReads.contains(name) || !table_.find(name)) return;
+    state_->post(std::move(name), std::move(args), {}, {}, Clock::now() + keep);
 }
 
 } // namespace vm

@@ -1,6 +1,7 @@
 #pragma once
 // Hands each request to the command table: main-thread commands run before dispatch returns, every
 // other command runs as its own task on a worker lane.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,11 @@ public:
     // A request with an `operationId` can be ended by `cancel_operation` (it is then rejected with the
     // "cancelled" error) and reports git's progress to `progress`.
     void dispatch(std::string name, Json args, Responder respond, ProgressEmitter progress = {});
+
+    // Starts a read before anyone asks for it (one the page is known to ask for once it has loaded):
+    // the first identical request within `keep`, with no other command on its repository since,
+    // takes its answer, whether still running or done. Names other than shareable reads are ignored.
+    void start_early(std::string name, Json args, std::chrono::milliseconds keep);
 
 private:
     struct State;

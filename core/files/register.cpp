@@ -10,6 +10,9 @@ void register_files_commands(CommandTable& t) {
     const Param repo{"repoPath", ParamKind::Text};
     const Param path{"path", ParamKind::Text};
     t.add("list_tree", {repo}, [](Runner& git, const Args& a) { return to_answer(list_tree(git, a.text("repoPath"))); });
+    t.add("list_tree_if_changed", {repo, {"knownHash", ParamKind::OptionalText}}, [](Runner& git, const Args& a) {
+        return list_tree_if_changed(git, a.text("repoPath"), a.optional_text("knownHash"));
+    });
     t.add("get_file_content", {repo, path}, [](Runner& git, const Args& a) {
         return to_answer(get_file_content(git, a.text("repoPath"), a.text("path")));
     });

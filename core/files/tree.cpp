@@ -1,6 +1,8 @@
 #include "core/files/tree.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <future>
 #include <unordered_map>
 
@@ -130,30 +132,44 @@ std::vector<TreeFile> build_tree(std::string_view tracked, std::string_view untr
 }
 
 Result<std::vector<TreeFile>> list_tree(Runner& git, const std::string& repo) {
-    const Argv listing = {"ls-files"};
-    auto with = [&](std::initializer_list<const char*> more) {
-        Argv args = listing;
-        args.insert(args.end(), more.begin(), more.end());
-        return args;
-    };
     auto walk = [&](Argv args) {
         return std::async(std::launch::async, [&git, &repo, args = std::move(args)] {
             return git.git_stdout(repo, args, RunMode::ReadOnly);
         });
     };
-    // The walks run side by side; the status, on this thread, joins the one the refresh reads anyway.
-    auto tracked = walk(with({"-z"}));
-    auto untracked = walk(with({"--others", "--exclude-standard", "-z"}));
-    auto ignored = walk(with({"--others", "--ignored", "--exclude-standard", "--directory", "--no-empty-directory", "-z"}));
+    // The walks run side by side; the status, on this thread, joins the one the refresh reads anyway,
+    // and its untracked files (all of them, nested repositories as folders) are the untracked listing.
+    auto tracked = walk({"ls-files", "-z"});
+    auto ignored = walk({"ls-files", "--others", "--ignored", "--exclude-standard", "--directory", "--no-empty-directory", "-z"});
     auto status = get_status(git, repo);
     auto tracked_files = tracked.get();
-    auto untracked_files = untracked.get();
     auto ignored_files = ignored.get();
     if (!tracked_files) return fail(tracked_files.error());
-    if (!untracked_files) return fail(untracked_files.error());
     if (!status) return fail(status.error());
-    return build_tree(*tracked_files, *untracked_files, ignored_files ? std::string_view(*ignored_files) : std::string_view(),
-                      *status);
+    return build_tree(*tracked_files, {}, ignored_files ? std::string_view(*ignored_files) : std::string_view(), *status);
+}
+
+std::string tree_hash(const std::vector<TreeFile>& files) {
+    // FNV-1a over every field, each path ended by its NUL (which no path holds).
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    auto mix = [&h](unsigned char c) { h = (h ^ c) * 0x100000001b3ULL; };
+    for (const auto& f : files) {
+        for (unsigned char c : f.path) mix(c);
+        mix('\0');
+        mix(static_cast<unsigned char>(f.mark));
+        mix(static_cast<unsigned char>(f.ignored << 1 | f.is_dir));
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return std::string(text) + "-" + std::to_string(files.size());
+}
+
+Result<Json> list_tree_if_changed(Runner& git, const std::string& repo, const std::optional<std::string>& known) {
+    auto files = list_tree(git, repo);
+    if (!files) return fail(files.error());
+    std::string hash = tree_hash(*files);
+    const bool same = known == hash;
+    return Json{{"hash", std::move(hash)}, {"files", same ? Json(nullptr) : to_json(std::move(*files))}};
 }
 
 } // namespace vm

@@ -11,6 +11,7 @@
 #include "shell/csp.hpp"
 #include "core/desktop/desktop.hpp"
 #include "shell/desktop_commands.hpp"
+#include "shell/early_reads.hpp"
 #include "shell/shell_requests.hpp"
 
 namespace vm::shell {
@@ -584,6 +585,7 @@ struct WindowShell::Impl {
 
     static void on_startup(GApplication*, gpointer data) {
         auto* impl = static_cast<Impl*>(data);
+        start_first_refresh(impl->dispatcher, impl->store); // under way while the window and page load
         impl->create_web_context();
         impl->install_menu();
     }

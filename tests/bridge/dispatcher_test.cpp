@@ -217,3 +217,31 @@ TEST(DispatcherTest, TwoReadsOfOneRefreshShareTheGitRunBothNeedUntilAWriteInterv
     EXPECT_EQ(answers, (std::vector<Json>{"before", "before", "after", "after"}));
     EXPECT_EQ(git.calls.size(), 2u);
 }
+
+TEST(DispatcherTest, AReadStartedEarlyAnswersTheFirstLaterRequestUnlessACommandCameBetween) {
+    std::atomic<int> runs{0};
+    CommandTable table;
+    table.add("get_status", {{"repoPath", ParamKind::Text}}, [&](Runner&, const Args&) -> Result<Json> { return Json(++runs); });
+    table.add("stage_path", {{"repoPath", ParamKind::Text}}, [](Runner&, const Args&) -> Result<Json> { return Json(); });
+    test::FakeRunner git;
+    auto ask = [](Dispatcher& d, const char* name) {
+        std::promise<Json> answer;
+        d.dispatch(name, {{"repoPath", "/r"}}, [&](Outcome o) { answer.set_value(o.value); });
+        return answer.get_future().get();
+    };
+    {
+        Dispatcher d(table, git);
+        d.start_early("get_status", {{"repoPath", "/r"}}, 60s);
+        d.start_early("stage_path", {{"repoPath", "/r"}}, 60s); // not a read: ignored
+        std::this_thread::sleep_for(400ms); // past the window in which any read is shared
+        EXPECT_EQ(ask(d, "get_status"), Json(1)) << "the early run's answer";
+        EXPECT_EQ(ask(d, "get_status"), Json(2)) << "an early answer serves one request";
+    }
+    {
+        Dispatcher d(table, git);
+        d.start_early("get_status", {{"repoPath", "/r"}}, 60s);
+        std::this_thread::sleep_for(400ms);
+        ask(d, "stage_path");
+        EXPECT_EQ(ask(d, "get_status"), Json(4)) << "a fresh run after the command";
+    }
+}

@@ -71,7 +71,6 @@ const std::vector<Row> kRows = {
       {{"--literal-pathspecs", "rm", "-r", "--force", "--", "a.txt"}, W}}},
     {"list_tree", {}, [](Runner& g, const std::string& r) { (void)list_tree(g, r); },
      {{{"ls-files", "-z"}, R},
-      {{"ls-files", "--others", "--exclude-standard", "-z"}, R},
       {{"ls-files", "--others", "--ignored", "--exclude-standard",
         "--directory", "--no-empty-directory", "-z"}, R},
       {kStatus, R}},

@@ -73,6 +73,21 @@ TEST_F(ReadCommands, TreeListsAnUntrackedNestedRepositoryAsAFolder) {
               R"({"path":"nested","status":"?","ignored":false,"is_dir":true}])");
 }
 
+TEST_F(ReadCommands, TreeIsSentAgainOnlyWhenItChanged) {
+    write("a.txt", "a");
+    commit_all();
+    auto first = list_tree_if_changed(runner, repo, std::nullopt);
+    ASSERT_TRUE(first) << first.error().message();
+    EXPECT_EQ((*first)["files"].size(), 1u);
+    const std::string hash = (*first)["hash"];
+    auto same = list_tree_if_changed(runner, repo, hash);
+    EXPECT_EQ(*same, (Json{{"hash", hash}, {"files", nullptr}}));
+    write("a.txt", "changed");
+    auto changed = list_tree_if_changed(runner, repo, hash);
+    EXPECT_NE((*changed)["hash"], hash);
+    EXPECT_EQ((*changed)["files"][0]["status"], "M");
+}
+
 TEST_F(ReadCommands, TreeOutsideARepositoryFails) {
     auto tree = list_tree(runner, outside.string());
     ASSERT_FALSE(tree);

@@ -13,6 +13,7 @@ TEST(FilesRegistration, RegistersEachCommandWithItsKeysAndKinds) {
     const auto T = ParamKind::Text, B = ParamKind::Boolean, O = ParamKind::OptionalText;
     const std::vector<std::pair<std::string, std::vector<std::pair<std::string, ParamKind>>>> expected = {
         {"list_tree", {{"repoPath", T}}},
+        {"list_tree_if_changed", {{"repoPath", T}, {"knownHash", O}}},
         {"get_file_content", {{"repoPath", T}, {"path", T}}},
         {"write_file", {{"repoPath", T}, {"path", T}, {"content", T}}},
         {"create_file", {{"repoPath", T}, {"path", T}}},

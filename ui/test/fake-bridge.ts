@@ -45,7 +45,7 @@ export const bridge = {
   setQuitConfirmer: () => {},
 };
 
-/** Answers the nine reads of a refresh for a repository whose branch is `branch`. */
+/** Answers the reads of a refresh for a repository whose branch is `branch`. */
 export function answerRefresh(branch = 'main'): void {
   const status = {
     branch,
@@ -63,7 +63,7 @@ export function answerRefresh(branch = 'main'): void {
   h.set('get_status', () => structuredClone(status));
   h.set('list_branches', () => [{ name: branch, oid: 'abc', upstream: null, track: null, is_remote: false, committed: 0 }]);
   h.set('ahead_behind', () => ({ ahead: 0, behind: 0, has_upstream: false }));
-  h.set('list_tree', () => []);
+  h.set('list_tree_if_changed', () => ({ hash: 'empty-tree', files: [] }));
   h.set('get_log', () => []);
   h.set('list_stashes', () => []);
   h.set('list_tags', () => []);

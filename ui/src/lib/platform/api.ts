@@ -64,6 +64,9 @@ export const api = {
   compareRefs: (repoPath: P, base: string, target: string) =>
     invoke<DiffFile[]>('compare_refs', { repoPath, base, target }),
   listTree: (repoPath: P) => invoke<TreeFile[]>('list_tree', { repoPath }),
+  /** The tree only when it differs from the one whose hash the caller holds; else `files` is null. */
+  listTreeIfChanged: (repoPath: P, knownHash: string | null) =>
+    invoke<{ hash: string; files: TreeFile[] | null }>('list_tree_if_changed', { repoPath, knownHash }),
   getFileContent: (repoPath: P, path: string) =>
     invoke<FileContent>('get_file_content', { repoPath, path }),
   writeFile: (repoPath: P, path: string, content: string) =>

@@ -105,6 +105,33 @@ describe('refresh', () => {
   });
 });
 
+describe('the tree apart from the snapshot', () => {
+  const file = (path: string) => ({ path, status: 'clean', ignored: false, is_dir: false });
+
+  it('applies the snapshot without waiting for the tree, and keeps an unchanged tree without its files', async () => {
+    const slow = held<unknown>();
+    fake.handlers.set('list_tree_if_changed', () => slow.promise);
+    const first = refresh();
+    await settle();
+    expect([snapshot.status?.branch, snapshot.treeHash]).toEqual(['main', null]);
+    slow.release({ hash: 'h1', files: [file('a.txt')] });
+    await first;
+    expect([snapshot.tree, snapshot.treeHash]).toEqual([[file('a.txt')], 'h1']);
+
+    fake.handlers.set('list_tree_if_changed', (args) => ({ hash: 'h1', files: args.knownHash === 'h1' ? null : [] }));
+    await refresh();
+    expect(fake.calls.filter((c) => c.cmd === 'list_tree_if_changed').at(-1)?.args).toEqual({ repoPath: '/work/a', knownHash: 'h1' });
+    expect([snapshot.tree, snapshot.treeHash]).toEqual([[file('a.txt')], 'h1']);
+  });
+
+  it("shows a failed tree's message and leaves the snapshot applied", async () => {
+    fake.handlers.set('list_tree_if_changed', () => Promise.reject({ kind: 'git', message: 'tree broke' }));
+    await refresh();
+    expect(snapshot.status?.branch).toBe('main');
+    expect(activity.toast?.text).toBe('tree broke');
+  });
+});
+
 describe('commit files', () => {
   it("drops a repository's commit files that arrive after the switch, and reads none on failure", async () => {
     const slow = held<unknown>();

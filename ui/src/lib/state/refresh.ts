@@ -1,7 +1,7 @@
-// The refresh cycle: re-read the active repository and replace its snapshot as a whole.
+// The refresh cycle: re-read the active repository and replace its snapshot as a whole, the tree apart.
 import { api, asGitError } from '../platform/api';
 import { notify, activity } from './runners.svelte';
-import type { Section, Selected, StatusResult, TreeFile } from '../platform/types';
+import type { Repo, Section, Selected, StatusResult, TreeFile } from '../platform/types';
 import { extensions } from './extensions';
 import { nav, snapshot } from './repo.svelte';
 import { settings } from './settings.svelte';
@@ -38,44 +38,36 @@ export function invalidateLoads(): void {
 }
 
 // A read that finishes after a newer one of the same part was applied is dropped; an older one that
-// finishes first still applies, since it is newer than what is shown. The working tree (status and
-// file tree) is one part, read also on its own after an action that changes nothing else; the rest
-// of the snapshot is the other.
+// finishes first still applies, since it is newer than what is shown. The parts: the status, the
+// rest of the snapshot, and the tree. The status and the tree are also read on their own after an
+// action that changes nothing else.
 let refreshStarted = 0;
-const applied = { workingTree: 0, rest: 0 };
+const applied = { status: 0, rest: 0, tree: 0 };
 
+/** Whether the read numbered `seq` of a part may still be applied; if so it counts as applied. */
+function mayApply(part: keyof typeof applied, seq: number): boolean {
+  if (seq < applied[part]) return false;
+  applied[part] = seq;
+  return true;
+}
+
+function mark(name: string): void {
+  globalThis.performance?.mark?.(`vellumora:${name}`); // read by the launch benchmark
+}
+
+/**
+ * Re-reads the active repository. The snapshot (eight reads) is applied as one; the tree listing,
+ * which only the explorer, quick open and the file badges need and which is by far the slowest
+ * read, is applied when it arrives, and only sent when it changed.
+ */
 export async function refresh(): Promise<void> {
   const repo = activeRepo();
   if (!repo) return;
   const seq = ++refreshStarted;
-  const p = repo.path;
-  const reads = Promise.all([
-    api.getStatus(p),
-    api.listBranches(p),
-    api.aheadBehind(p),
-    api.listTree(p),
-    api.getLog(p, LOG_LIMIT, settings.graph_all_branches),
-    api.listStashes(p),
-    api.listTags(p),
-    api.unpushedCommits(p).catch(() => [] as string[]),
-    api.operationState(p).catch(() => null),
-  ]);
-  let results: Awaited<typeof reads>;
-  try {
-    results = await reads;
-  } catch (e) {
-    if (win.activeRepoId === repo.id) notify('error', asGitError(e).message);
-    return;
-  }
-  if (win.activeRepoId !== repo.id) return;
-  const [status, branches, ab, tree, commits, stashes, tags, unpushed, opState] = results;
-  if (seq >= applied.rest) {
-    applied.rest = seq;
-    Object.assign(snapshot, { branches, ab, commits, stashes, tags, unpushed, opState });
-    keepSelectedCommit();
-  }
-  applyWorkingTree(seq, status, tree);
-  globalThis.performance?.mark?.('vellumora:refresh-applied'); // read by the launch benchmark
+  const [snapshotApplied, treeApplied] = await Promise.all([refreshSnapshot(repo, seq), refreshTree(repo, seq)]);
+  if (snapshotApplied && treeApplied) mark('refresh-applied');
+  // Whether a selected file is gone takes both: a clean file is known by the tree alone.
+  if (snapshotApplied || treeApplied) dropVanishedSelection();
 }
 
 /**
@@ -86,25 +78,73 @@ export async function refreshWorkingTree(): Promise<void> {
   const repo = activeRepo();
   if (!repo) return;
   const seq = ++refreshStarted;
-  let results: [StatusResult, TreeFile[]];
-  try {
-    results = await Promise.all([api.getStatus(repo.path), api.listTree(repo.path)]);
-  } catch (e) {
-    if (win.activeRepoId === repo.id) notify('error', asGitError(e).message);
-    return;
-  }
-  if (win.activeRepoId === repo.id) applyWorkingTree(seq, ...results);
+  const [statusApplied, treeApplied] = await Promise.all([refreshStatus(repo, seq), refreshTree(repo, seq)]);
+  if (statusApplied || treeApplied) dropVanishedSelection();
 }
 
-function applyWorkingTree(seq: number, status: StatusResult, tree: TreeFile[]): void {
-  if (seq < applied.workingTree) return;
-  applied.workingTree = seq;
-  Object.assign(snapshot, { status, tree });
-  if (nav.selected && !isPresent(nav.selected, status, tree)) {
-    if (keepsEditing(nav.selected, status, tree)) return;
-    nav.selected = null;
-    if (nav.centerView === 'file') nav.centerView = 'graph';
+async function refreshSnapshot(repo: Repo, seq: number): Promise<boolean> {
+  const p = repo.path;
+  let results;
+  try {
+    results = await Promise.all([
+      api.getStatus(p),
+      api.listBranches(p),
+      api.aheadBehind(p),
+      api.getLog(p, LOG_LIMIT, settings.graph_all_branches),
+      api.listStashes(p),
+      api.listTags(p),
+      api.unpushedCommits(p).catch(() => [] as string[]),
+      api.operationState(p).catch(() => null),
+    ]);
+  } catch (e) {
+    if (win.activeRepoId === repo.id) notify('error', asGitError(e).message);
+    return false;
   }
+  if (win.activeRepoId !== repo.id) return false;
+  const [status, branches, ab, commits, stashes, tags, unpushed, opState] = results;
+  if (mayApply('rest', seq)) {
+    Object.assign(snapshot, { branches, ab, commits, stashes, tags, unpushed, opState });
+    keepSelectedCommit();
+  }
+  if (mayApply('status', seq)) snapshot.status = status;
+  mark('snapshot-applied');
+  return true;
+}
+
+async function refreshStatus(repo: Repo, seq: number): Promise<boolean> {
+  let status;
+  try {
+    status = await api.getStatus(repo.path);
+  } catch (e) {
+    if (win.activeRepoId === repo.id) notify('error', asGitError(e).message);
+    return false;
+  }
+  if (win.activeRepoId !== repo.id || !mayApply('status', seq)) return false;
+  snapshot.status = status;
+  return true;
+}
+
+async function refreshTree(repo: Repo, seq: number): Promise<boolean> {
+  let answer;
+  try {
+    answer = await api.listTreeIfChanged(repo.path, snapshot.treeHash);
+  } catch (e) {
+    if (win.activeRepoId === repo.id) notify('error', asGitError(e).message);
+    return false;
+  }
+  if (win.activeRepoId !== repo.id || !mayApply('tree', seq)) return false;
+  if (answer.files) Object.assign(snapshot, { tree: answer.files, treeHash: answer.hash });
+  else if (answer.hash !== snapshot.treeHash) return false; // unchanged from a tree no longer shown
+  mark('tree-applied');
+  return true;
+}
+
+/** A selected working file that the snapshot and tree shown no longer hold is let go. */
+function dropVanishedSelection(): void {
+  const { status, tree } = snapshot;
+  if (!nav.selected || isPresent(nav.selected, status, tree) || keepsEditing(nav.selected, status, tree)) return;
+  nav.selected = null;
+  if (nav.centerView === 'file') nav.centerView = 'graph';
 }
 
 /**

@@ -23,6 +23,8 @@ export const snapshot = replacedRepoSlice(() => ({
   status: null as StatusResult | null,
   opState: null as OpState | null,
   tree: [] as TreeFile[],
+  /** The hash of `tree` as read; null until the repository's tree has arrived. */
+  treeHash: null as string | null,
   branches: [] as BranchInfo[],
   ab: null as AheadBehind | null,
   commits: [] as Commit[],

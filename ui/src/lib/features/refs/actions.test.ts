@@ -11,7 +11,7 @@ import { win } from '../../state/window.svelte';
 import { ask, deleteBranch, selectBranch, stashApply, stashDrop } from './actions';
 
 const commands = () => fake.calls.map((c) => c.cmd).filter((c) => !READS.has(c));
-const READS = new Set(['get_status', 'list_branches', 'ahead_behind', 'list_tree', 'get_log', 'list_stashes', 'list_tags', 'unpushed_commits', 'operation_state']);
+const READS = new Set(['get_status', 'list_branches', 'ahead_behind', 'list_tree_if_changed', 'get_log', 'list_stashes', 'list_tags', 'unpushed_commits', 'operation_state']);
 
 beforeEach(() => {
   fake.reset();

@@ -150,7 +150,7 @@ describe('an open editor across a refresh', () => {
     nav.centerView = 'file';
     nav.selected = { kind: 'work', path: 'f.txt', section: 'unstaged' };
     fake.handlers.set('get_status', () => status(['f.txt']));
-    fake.handlers.set('list_tree', () => [{ path: 'f.txt', status: 'M', ignored: false, is_dir: false }]);
+    fake.handlers.set('list_tree_if_changed', () => ({ hash: 'f', files: [{ path: 'f.txt', status: 'M', ignored: false, is_dir: false }] }));
     await refresh();
     expect([nav.selected, nav.centerView]).toEqual([{ kind: 'work', path: 'f.txt', section: 'staged' }, 'file']);
   });
