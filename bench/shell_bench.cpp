@@ -1,5 +1,5 @@
-// One cold start of the window shell, measured: launch to window mapped and to page loaded, the
-// bridge round trip of trivial requests, and the memory (PSS) of the whole process tree with one
+// One cold start of the window shell, measured: launch to window mapped, to page loaded and to its
+// first refresh applied (snapshot, tree, both; and when the splash began to fade), the bridge round trip of trivial requests, and the memory (PSS) of the whole process tree with one
 // and with two windows. Prints one JSON line.   shell_bench LAUNCH_EPOCH_NS [ROUND_TRIPS]
 // With SHELL_BENCH_SCRIPT naming a file, the main window runs that async function body once its
 // page has loaded, and the line printed is what it returns: measurements taken in the real page.
@@ -123,6 +123,25 @@ return {
 )JS";
 }
 
+// The page's marks (epoch ms) of its first refresh: snapshot applied, tree applied, both, and the
+// splash's fade; polled until both parts are applied, for at most a minute.
+const char* const kMarksScript = R"JS(
+const at = (name) => { const e = performance.getEntriesByName('vellumora:' + name)[0]; return e ? performance.timeOrigin + e.startTime : null; };
+return { snapshot: at('snapshot-applied'), tree: at('tree-applied'), all: at('refresh-applied'), fade: at('splash-fade') };
+)JS";
+
+void wait_for_refresh(WebKitWebView* view, std::function<void()> then, int tries = 0) {
+    in_page(view, kMarksScript, [view, then, tries](const Json& marks) {
+        const bool done = marks.is_object() && marks["all"].is_number();
+        if (!done && tries < 2400) return after(25, [view, then, tries] { wait_for_refresh(view, then, tries + 1); });
+        for (const char* key : {"snapshot", "tree", "all"})
+            if (marks.is_object() && marks[key].is_number())
+                report[std::string(key) + "_applied_ms"] = marks[key].get<double>() - launch_ns / 1e6;
+        if (marks.is_object() && marks["fade"].is_number()) report["splash_fade_ms"] = marks["fade"].get<double>() - launch_ns / 1e6;
+        then();
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -157,7 +176,7 @@ int main(int argc, char** argv) {
             });
         }
         // Round trips are timed once the interface has settled, so its own refresh does not compete.
-        after(3000, [&, view] {
+        wait_for_refresh(view, [&, view] { after(3000, [&, view] {
             report["pss_1_window_mib"] = tree_pss_mib();
             in_page(view, round_trip_script(trips), [&](const Json& r) {
                 report["round_trip_ms"] = r;
@@ -174,7 +193,7 @@ int main(int argc, char** argv) {
                 };
                 wait(0);
             });
-        });
+        }); });
     };
     // SHELL_BENCH_RENDERING=toolkit measures the toolkits' own defaults instead of the shell's choice.
     const char* choice = std::getenv("SHELL_BENCH_RENDERING");
