@@ -57,7 +57,7 @@ describe('after staging', () => {
     withStatus({ unstaged: [e('a.ts')] });
     fake.calls = [];
     await act();
-    expect(fake.calls.map((c) => c.cmd).filter((c) => !/^(stage_path|apply_patch)$/.test(c)).sort()).toEqual(['get_status', 'list_tree']);
+    expect(fake.calls.map((c) => c.cmd).filter((c) => !/^(stage_path|apply_patch)$/.test(c)).sort()).toEqual(['get_status', 'list_tree_if_changed']);
   });
 });
 
