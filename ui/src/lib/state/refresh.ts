@@ -142,6 +142,7 @@ async function refreshTree(repo: Repo, seq: number): Promise<boolean> {
 /** A selected working file that the snapshot and tree shown no longer hold is let go. */
 function dropVanishedSelection(): void {
   const { status, tree } = snapshot;
+  if (!status) return; // nothing is known gone before the first status
   if (!nav.selected || isPresent(nav.selected, status, tree) || keepsEditing(nav.selected, status, tree)) return;
   nav.selected = null;
   if (nav.centerView === 'file') nav.centerView = 'graph';
