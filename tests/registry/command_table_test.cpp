@@ -40,6 +40,7 @@ const std::vector<Expected> kCommands = {
     {"get_file_versions", repo({{"path", T}, {"mode", T}, {"origPath", O}})},
     {"compare_refs", repo({{"base", T}, {"target", T}})},
     {"list_tree", repo()},
+    {"list_tree_if_changed", repo({{"knownHash", O}})},
     {"get_file_content", repo({{"path", T}})},
     {"write_file", repo({{"path", T}, {"content", T}})},
     {"create_file", repo({{"path", T}})},
