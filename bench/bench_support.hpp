@@ -37,6 +37,19 @@ inline void raw_git(const std::string& repo, const Argv& args) {
     if (!output_with_timeout(c, 120)) std::exit(1);
 }
 
+// Generating a repository cannot go on after a failed git run.
+inline void must(const Result<GitOutput>& r) {
+    if (!r || r->code != 0) {
+        std::fprintf(stderr, "git failed: %s\n", r ? r->err.c_str() : r.error().message().c_str());
+        std::exit(1);
+    }
+}
+
+inline void put(const std::filesystem::path& p, const std::string& text) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
 inline double ms(const std::function<void()>& f) {
     const auto t0 = std::chrono::steady_clock::now();
     f();

@@ -17,6 +17,7 @@
 namespace fs = std::filesystem;
 using namespace vm;
 using vm::bench::median;
+using vm::bench::must;
 using vm::bench::ms;
 using vm::bench::raw_git;
 
@@ -31,13 +32,6 @@ constexpr int kUnpushed = 40;       // main is this many commits ahead of origin
 constexpr int kFiles = 1000;
 
 ProcessRunner git;
-
-void must(const Result<GitOutput>& r) {
-    if (!r || r->code != 0) {
-        std::fprintf(stderr, "git failed: %s\n", r ? r->err.c_str() : r.error().message().c_str());
-        std::exit(1);
-    }
-}
 
 std::string data(const std::string& text) { return "data " + std::to_string(text.size()) + "\n" + text + "\n"; }
 

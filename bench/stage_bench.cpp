@@ -21,6 +21,8 @@
 namespace fs = std::filesystem;
 using namespace vm;
 using vm::bench::median;
+using vm::bench::must;
+using vm::bench::put;
 using vm::bench::ms;
 using vm::bench::raw_git;
 
@@ -31,18 +33,6 @@ constexpr int kDirs = 20, kFilesPerDir = 20, kCommits = 300, kLines = 60;
 const std::string kFile = "dir3/file7.txt";
 
 ProcessRunner git;
-
-void must(const Result<GitOutput>& r) {
-    if (!r) {
-        std::fprintf(stderr, "git failed: %s\n", r.error().message().c_str());
-        std::exit(1);
-    }
-}
-
-void put(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
 
 std::string body(int file, int edit) {
     std::string s;

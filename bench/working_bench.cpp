@@ -21,6 +21,8 @@
 namespace fs = std::filesystem;
 using namespace vm;
 using vm::bench::median;
+using vm::bench::must;
+using vm::bench::put;
 using vm::bench::ms;
 using vm::bench::raw_git;
 
@@ -33,18 +35,6 @@ constexpr int kIgnoredFiles = 6000;                // under node_modules/ and bu
 constexpr int kModified = 2500, kStaged = 500, kDeleted = 300, kUntracked = 1500;
 
 ProcessRunner git;
-
-void must(const Result<GitOutput>& r) {
-    if (!r) {
-        std::fprintf(stderr, "git failed: %s\n", r.error().message().c_str());
-        std::exit(1);
-    }
-}
-
-void put(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
 
 std::string tracked_path(int n) {
     const int top = n / (kMid * kFiles), mid = n / kFiles % kMid, file = n % kFiles;

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { answerRefresh, fake } from '../../../../test/fake-bridge';
+import { answerRefresh, fake, settle } from '../../../../test/fake-bridge';
 
 vi.mock('../../platform/bridge', async () => (await import('../../../../test/fake-bridge')).bridge);
 
@@ -8,6 +8,7 @@ import type { FileEntry, StatusResult } from '../../platform/types';
 import {
   applyHunk,
   ask,
+  commit,
   mayAmend,
   stage,
   stageFolder,
@@ -58,6 +59,27 @@ describe('after staging', () => {
     fake.calls = [];
     await act();
     expect(fake.calls.map((c) => c.cmd).filter((c) => !/^(stage_path|apply_patch)$/.test(c)).sort()).toEqual(['get_status', 'list_tree_if_changed']);
+  });
+});
+
+describe('commit', () => {
+  it('reports the commit made before its refresh has finished', async () => {
+    fake.handlers.set('commit', () => ({ summary: '[main abc] Fix' }));
+    let releaseTree = () => {};
+    fake.handlers.set('list_tree_if_changed', () => new Promise((r) => (releaseTree = () => r({ hash: 'h', files: [] }))));
+    const committed = vi.fn();
+    const done = commit('Fix', false, committed);
+    await settle();
+    expect(committed).toHaveBeenCalledOnce(); // the message box empties while the tree still loads
+    releaseTree();
+    expect(await done).toBe(true);
+  });
+
+  it('does not report a commit git refused', async () => {
+    fake.handlers.set('commit', () => Promise.reject({ kind: 'git', message: 'nothing to commit' }));
+    const committed = vi.fn();
+    expect(await commit('Fix', false, committed)).toBe(false);
+    expect(committed).not.toHaveBeenCalled();
   });
 });
 

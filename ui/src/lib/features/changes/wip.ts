@@ -112,11 +112,15 @@ export async function discardAll(): Promise<void> {
   await refreshWorkingTree();
 }
 
-export async function commit(message: string, amend: boolean): Promise<boolean> {
+/** `committed` runs as soon as git has made the commit, before the refresh that follows it. */
+export async function commit(message: string, amend: boolean, committed?: () => void): Promise<boolean> {
   const p = repoPath();
   if (!p) return false;
   const result = await runAction('commit', () => api.commit(p, message, amend));
-  if (result) notify('info', result.summary.split('\n')[0] || 'Committed');
+  if (result) {
+    committed?.();
+    notify('info', result.summary.split('\n')[0] || 'Committed');
+  }
   await refresh();
   return result !== null;
 }
