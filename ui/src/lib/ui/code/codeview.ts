@@ -23,8 +23,6 @@ import { highlightFor, languageFor, paletteFor } from './codelang';
 import { editorKeyFor } from './editorkeys';
 import { pairChangedLines, wordChanges, type Span } from './intraline';
 
-export const MONO_FONTS = 'ui-monospace, SFMono-Regular, "SF Mono", Menlo, Consolas, monospace';
-
 const tint = (v: string, pct: number) => `color-mix(in srgb, var(${v}) ${pct}%, transparent)`;
 
 /** The look shared by all three surfaces. */
@@ -32,7 +30,7 @@ function sharedLook(dark: boolean, fontPx = 12.5): Extension {
   return EditorView.theme(
     {
       '&': { height: '100%', color: 'var(--fg)', backgroundColor: 'transparent', fontSize: `${fontPx}px` },
-      '.cm-scroller': { fontFamily: MONO_FONTS, lineHeight: '1.5' },
+      '.cm-scroller': { fontFamily: 'var(--mono)', lineHeight: '1.5' },
       // Opaque: the gutter stays put while the code scrolls sideways beneath it.
       '.cm-gutters': { backgroundColor: 'var(--bg)', color: 'var(--fg-faint)', border: 'none' },
       '.cm-line.vm-add': { backgroundColor: 'rgba(63, 185, 80, 0.16)' },
