@@ -13,6 +13,17 @@ function commitRandomFiles(git, repo, prefix, count) {
   git(repo, 'commit', '-q', '-m', `Add ${prefix} files`);
 }
 
+/** The labels of visible controls outside `element` that its box overlaps. */
+function controlsUnder(element) {
+  return element.evaluate((strip) => {
+    const box = strip.getBoundingClientRect();
+    const overlaps = (r) => r.width > 0 && r.left < box.right && r.right > box.left && r.top < box.bottom && r.bottom > box.top;
+    return [...document.querySelectorAll('button, input, textarea, select, [role="tab"], [role="menuitem"]')]
+      .filter((c) => !strip.contains(c) && overlaps(c.getBoundingClientRect()))
+      .map((c) => c.getAttribute('aria-label') ?? c.textContent.trim());
+  });
+}
+
 export const progressJourneys = {
   async 'clone-progress'({ page, url, makeRepo, git, shot }) {
     const source = makeRepo('big');
@@ -95,6 +106,13 @@ export const progressJourneys = {
     const busy = page.locator('[data-operation-progress]');
     await busy.waitFor();
     await shot('fetching');
+    // The strip covers no control, at any width and in a dark and a light theme.
+    for (const [width, theme] of [[640, 'light'], [900, 'vellumora'], [1600, 'light']]) {
+      await page.evaluate((t) => (document.documentElement.dataset.theme = t), theme);
+      await page.setViewportSize({ width, height: 700 });
+      assert.deepEqual(await controlsUnder(busy), [], `at ${width} px`);
+      await shot(`${theme}-${width}`);
+    }
     writeFileSync(join(repo, 'during.txt'), 'written while fetching\n');
     // Escape cancels while the busy bar has the focus.
     await busy.getByRole('button', { name: 'Cancel' }).focus();
