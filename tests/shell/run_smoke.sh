@@ -1,6 +1,7 @@
 #!/bin/sh
 # Starts the window shell under Xvfb with a temporary repository and store folder, runs the smoke
-# checks and checks the screenshot is not blank.   run_smoke.sh SHELL_SMOKE_BINARY OUTPUT_DIR
+# checks and checks the screenshot is not blank (progress.png beside it shows a fetch under way).
+#   run_smoke.sh SHELL_SMOKE_BINARY OUTPUT_DIR
 set -eu
 binary=$1
 out=$2
@@ -11,6 +12,16 @@ trap 'rm -rf "$work"' EXIT
 git init -q "$work/repo"
 printf 'hello\n' > "$work/repo/README.md"
 
+# A remote reached through a throttled "ssh", holding enough incompressible objects that a fetch
+# reports its progress for a few seconds.
+git init -q -b main "$work/source"
+for i in $(seq 150); do head -c 1024 /dev/urandom > "$work/source/f$i.bin"; done
+git -C "$work/source" add .
+git -C "$work/source" -c user.name=Smoke -c user.email=smoke@example.com commit -q -m 'Many files'
+git clone -q --bare "$work/source" "$work/remote.git"
+git -C "$work/repo" remote add origin "ssh://throttled.invalid$work/remote.git"
+export GIT_SSH_COMMAND="$(cd "$(dirname "$0")/../fixtures/network" && pwd)/slow-ssh" GIT_SSH_VARIANT=simple
+
 # Test-only settings: no session bus (each run is its own instance, nothing reaches the desktop),
 # in-memory GSettings, no accessibility bus. Nothing else is needed, also as root.
 export VELLUMORA_DATA_DIR="$work/data"
@@ -20,7 +31,7 @@ export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 shot="$out/smoke.png"
-rm -f "$shot"
+rm -f "$shot" "$out/progress.png"
 status=0
 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$binary" "$work/repo" "$shot" 2>"$out/smoke.stderr" || status=$?
 [ -f "$shot" ] || { echo "FAIL no screenshot"; exit 1; }

@@ -1,8 +1,10 @@
-// Drives the real window shell under Xvfb: page load, bridge round trips, a second window, the
-// "menu-preferences" event in every window, the close and quit guards, and a screenshot.
+// Drives the real window shell under Xvfb: page load, bridge round trips, a fetch's progress and its
+// cancelling, a second window, the "menu-preferences" event in every window, the close and quit
+// guards, and screenshots.
 // Prints PASS/FAIL lines; the exit status is the number of failures.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -73,14 +75,68 @@ window.__vellumoraShell = {
 return true;
 )JS";
 
+// Registers the repository and reloads, so that the page opens it; no background fetch may take the
+// remote's objects before the fetch under test.
+const char* kOpenRepository = R"JS(
+const repo = (await call('add_repo', { path: REPO })).ok;
+const set = (key, value) => window.webkit.messageHandlers.vellumoraShell.postMessage({ op: 'store_set', key, value });
+await set('settings', { auto_fetch: false });
+await set('repos', [repo]);
+setTimeout(() => location.reload(), 0);
+return repo !== undefined;
+)JS";
+
+const char* kUntil = R"JS(
+const until = async (found, ms = 30000) => {
+  for (const end = Date.now() + ms; Date.now() < end; await new Promise((r) => setTimeout(r, 50))) {
+    const value = found();
+    if (value) return value;
+  }
+  return null;
+};
+)JS";
+
+// The user's "Fetch only" once the splash has gone, followed until the operation strip shows a
+// percentage.
+const char* kStartFetch = R"JS(
+await until(() => !document.querySelector('.splash'));
+window.__progress = [];
+window.addEventListener('vellumora:progress', (e) => window.__progress.push(e.detail));
+const options = await until(() => document.querySelector('button[aria-label="Update options"]'));
+options?.click();
+const fetchOnly = await until(() => [...document.querySelectorAll('[role="menu"] button')].find((b) => b.textContent.includes('Fetch only')));
+fetchOnly?.click();
+const strip = await until(() => {
+  const s = document.querySelector('[data-operation-progress]');
+  return s && /\d+%/.test(s.textContent) ? s : null;
+});
+return strip?.textContent ?? null;
+)JS";
+
+const char* kCancelFetch = R"JS(
+document.querySelector('[data-operation-progress] button')?.click();
+const told = await until(() => [...document.querySelectorAll('[role="status"]')].some((t) => t.textContent.includes('Cancelled')));
+const ended = await until(() => !document.querySelector('[data-operation-progress]'));
+const events = window.__progress;
+return { told, ended, events: events.length, operations: new Set(events.map((e) => e.operation_id)).size,
+         percents: events.filter((e) => e.percent !== null).length };
+)JS";
+
 struct Smoke {
     WindowShell* shell = nullptr;
     std::string repo;
     std::string screenshot;
+    std::string progress_screenshot;
+    int main_loads = 0;
     bool second_loaded = false;
 
     WebKitWebView* main() const { return shell->view("main"); }
     WebKitWebView* second() const { return shell->view("repo-abc123"); }
+
+    void main_loaded() {
+        if (++main_loads == 1) start();
+        else fetch_with_progress();
+    }
 
     void start() {
         in_page(main(), "const REPO = " + Json(repo).dump() + ";\n" + kInvoke + R"JS(
@@ -107,6 +163,29 @@ struct Smoke {
         check(r.value("malformed", "") == "Malformed bridge request", "a malformed request rejects", r.value("malformed", Json()).dump());
         check(r.value("styled", false) == true, "the page's style sheets apply");
         check(r.value("origin", "") == "vellumora://app", "page served from the application's origin", r.value("origin", ""));
+        in_page(main(), "const REPO = " + Json(repo).dump() + ";\n" + kInvoke + kOpenRepository, [this](const Json& r) {
+            if (r != Json(true)) check(false, "the repository is registered", r.dump()), finish();
+        });
+    }
+
+    // In the page the shell reloaded with the repository open: progress events reach this window
+    // while the fetch runs, and Cancel (cancel_operation) ends it with the "Cancelled" error.
+    void fetch_with_progress() {
+        in_page(main(), std::string(kUntil) + kStartFetch, [this](const Json& label) {
+            check(label.is_string(), "the operation strip shows a percentage", label.dump());
+            take_screenshot(progress_screenshot, [this] {
+                in_page(main(), std::string(kUntil) + kCancelFetch, [this](const Json& r) {
+                    check(r.value("events", 0) > 0 && r.value("operations", 0) == 1 && r.value("percents", 0) > 0,
+                          "progress events of the one operation reach the window", r.dump());
+                    check(r.value("told", false) == true && r.value("ended", false) == true,
+                          "cancel ends the fetch with \"Cancelled\"", r.dump());
+                    open_second();
+                });
+            });
+        });
+    }
+
+    void open_second() {
         in_page(main(), std::string(kInvoke) + "return await call('open_repo_window', { repoId: 'abc123', displayName: 'demo' });",
                 [this](const Json& r) {
                     check(r == Json({{"ok", nullptr}}), "open_repo_window resolves", r.dump());
@@ -136,7 +215,7 @@ struct Smoke {
             in_page(main(), "return window.__smoke.events;", [this](const Json& a) {
                 in_page(second(), "return window.__smoke.events;", [this, a](const Json& b) {
                     check(a == 1 && b == 1, "menu-preferences reaches every window", a.dump() + " " + b.dump());
-                    take_screenshot([this] { close_guard(); });
+                    take_screenshot(screenshot, [this] { close_guard(); });
                 });
             });
         });
@@ -144,11 +223,11 @@ struct Smoke {
 
     // Taken while the main loop runs, so the windows keep painting; retried until the page area
     // shows something, since software GL on a loaded machine can take seconds for a first frame.
-    void take_screenshot(std::function<void()> next) {
+    void take_screenshot(const std::string& path, std::function<void()> next) {
         const char* script =
             "for i in $(seq 60); do import -window root \"$0\" &&"
             " [ \"$(convert \"$0\" -crop 1000x600+0+40 +repage -format %k info:)\" -ge 8 ] && exit 0; sleep 0.5; done; exit 1";
-        const char* argv[] = {"sh", "-c", script, screenshot.c_str(), nullptr};
+        const char* argv[] = {"sh", "-c", script, path.c_str(), nullptr};
         GPid pid;
         GError* error = nullptr;
         if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr,
@@ -213,10 +292,11 @@ int main(int argc, char** argv) {
     Smoke smoke;
     smoke.repo = argv[1];
     smoke.screenshot = argv[2];
+    smoke.progress_screenshot = (std::filesystem::path(argv[2]).parent_path() / "progress.png").string();
     Store store(data_dir() / kStoreFileName);
     WindowShell::Hooks hooks;
     hooks.page_loaded = [&](const std::string& label, WebKitWebView*) {
-        if (label == "main") smoke.start();
+        if (label == "main") smoke.main_loaded();
         else if (label == "repo-abc123") smoke.second_loaded = true;
     };
     WindowShell shell(store, hooks);

@@ -85,9 +85,9 @@ function fakeGh(work) {
 /** Starts browser mode and resolves with its address (the line carrying the secret). */
 function startServer(storeDir, home, extraEnv = {}) {
   const child = spawn(findShell(), ['--serve'], {
-    // Remotes addressed by ssh:// answer only after a wait (slow-ssh): long network work to cancel.
+    // Remotes addressed by ssh:// go through slow-ssh: long network work to watch and cancel.
     env: { ...process.env, ...GIT_ENV, VELLUMORA_DATA_DIR: storeDir, HOME: home,
-      GIT_SSH_COMMAND: join(here, 'slow-ssh'), GIT_SSH_VARIANT: 'simple', ...extraEnv },
+      GIT_SSH_COMMAND: join(root, 'tests/fixtures/network/slow-ssh'), GIT_SSH_VARIANT: 'simple', ...extraEnv },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let stderr = '';
