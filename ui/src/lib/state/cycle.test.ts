@@ -4,8 +4,9 @@ import { answerRefresh, fake, settle } from '../../../test/fake-bridge';
 vi.mock('../platform/bridge', async () => (await import('../../../test/fake-bridge')).bridge);
 
 import { resetSlicesForTests } from './slices.svelte';
-import { focusTick, loadCommitFiles, maybeAutoFetch, refresh, refreshWorkingTree } from './refresh';
-import { BLANK_ERROR, dismissToast, notify, resolvePrompt, run, uiPrompt, activity } from './runners.svelte';
+import { focusTick, loadCommitFiles, maybeAutoFetch, quietFetch, refresh, refreshWorkingTree } from './refresh';
+import { BLANK_ERROR, dismissToast, notify, resolvePrompt, run, runNet, uiPrompt, activity } from './runners.svelte';
+import { api } from '../platform/api';
 import { setActive } from './repos';
 import type { Repo } from '../platform/types';
 import { nav, snapshot } from './repo.svelte';
@@ -224,5 +225,26 @@ describe('background activity', () => {
     vi.setSystemTime(100 * 60_000 + 30 * 60_000);
     await maybeAutoFetch();
     expect(fetches()).toBe(3);
+  });
+
+  it('a foreground network action cancels the background fetch of its own repository only', async () => {
+    const background = held<string>();
+    fake.handlers.set('fetch', () => background.promise);
+    fake.handlers.set('push', () => '');
+    fake.handlers.set('cancel_operation', () => null);
+    const fetching = quietFetch();
+    await settle();
+    const fetchId = fake.calls.find((c) => c.cmd === 'fetch')?.args.operationId;
+    expect(fetchId).toEqual(expect.any(String));
+    const cancelled = () => fake.calls.filter((c) => c.cmd === 'cancel_operation').map((c) => c.args.operationId);
+    const push = (path: string) => runNet('push', (id) => api.push(path, false, undefined, undefined, id), null, path);
+
+    await push('/work/b');
+    expect(cancelled()).toEqual([]);
+    await push('/work/a');
+    expect(cancelled()).toEqual([fetchId]);
+    background.fail({ kind: 'cancelled', message: 'Cancelled' });
+    expect(await fetching).toBe(false);
+    expect(activity.toast).toBeNull();
   });
 });
