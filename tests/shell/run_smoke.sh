@@ -13,9 +13,9 @@ git init -q "$work/repo"
 printf 'hello\n' > "$work/repo/README.md"
 
 # A remote reached through a throttled "ssh", holding enough incompressible objects that a fetch
-# reports its progress for a few seconds.
+# reports its progress for several seconds (it is cancelled long before it ends).
 git init -q -b main "$work/source"
-for i in $(seq 150); do head -c 1024 /dev/urandom > "$work/source/f$i.bin"; done
+for i in $(seq 300); do head -c 1024 /dev/urandom > "$work/source/f$i.bin"; done
 git -C "$work/source" add .
 git -C "$work/source" -c user.name=Smoke -c user.email=smoke@example.com commit -q -m 'Many files'
 git clone -q --bare "$work/source" "$work/remote.git"
