@@ -57,6 +57,10 @@ export const progressJourneys = {
     await dialog.getByRole('button', { name: 'Clone', exact: true }).click();
     const status = dialog.locator('[data-clone-progress]');
     await status.waitFor();
+    // A stray click beside the dialog neither closes it nor ends the clone.
+    await page.mouse.click(8, 400);
+    await page.waitForTimeout(300);
+    assert.ok((await dialog.isVisible()) && (await status.isVisible()), 'a backdrop click leaves the clone running');
     await address.press('Escape');
     await toast(page, 'Cancelled').waitFor({ timeout: 15_000 });
     await status.waitFor({ state: 'detached' });
