@@ -47,16 +47,29 @@ try {
   }
   results['panel re-opened → rows painted, median of 5'] = quantile(reopen, 0.5);
 
-  /** Times one change made in the page: until the DOM is updated, and until the frame after it. */
-  const timed = (action) =>
-    page.evaluate(async (source) => {
-      const t0 = performance.now();
-      new Function(source)();
-      await new Promise((r) => setTimeout(r, 0));
-      const updated = performance.now() - t0;
-      await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-      return [updated, performance.now() - t0];
-    }, action);
+  /**
+   * Times one change made in the page: until the DOM shows it (`shown`, checked at each change of the
+   * panel's DOM), and until the end of the frame that paints it (a task queued from that frame's
+   * animation callback runs after its layout and paint).
+   */
+  const timed = (action, shown) =>
+    page.evaluate(
+      async ([action, shown]) => {
+        const isShown = new Function(`return ${shown}`);
+        const panel = document.querySelector('[data-panel="files"]');
+        const t0 = performance.now();
+        new Function(action)();
+        await new Promise((resolve) => {
+          if (isShown()) return resolve();
+          const watch = new MutationObserver(() => isShown() && (watch.disconnect(), resolve()));
+          watch.observe(panel, { subtree: true, childList: true, attributes: true, characterData: true });
+        });
+        const updated = performance.now() - t0;
+        await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+        return [updated, performance.now() - t0];
+      },
+      [action, shown],
+    );
 
   const typed = ['f', 'fi', 'fil', 'file', 'file1', 'file12', 'file123', 'file12', 'file1', 'file', 'fil', 'fi', 'f', '',
     'm', 'mo', 'mod', 'mod1', 'mod1/', 'mod1/file', 'mod1/fil', 'mod', '', 'f', 'fl', 'fla', 'flat', 'flat/', 'flat/f4', 'flat/f49',
@@ -66,22 +79,27 @@ try {
   for (const value of typed) {
     const [u, p] = await timed(
       `const i = document.querySelector('[aria-label="Filter files"]'); i.value = ${JSON.stringify(value)}; i.dispatchEvent(new Event('input', { bubbles: true }));`,
+      `document.querySelector('[data-panel="files"] [data-filter]').dataset.filter === ${JSON.stringify(value)}`,
     );
     update.push(u);
     paint.push(p);
     await page.waitForTimeout(40);
   }
+  await page.getByLabel('Filter files').fill('mod1/fil');
+  await page.screenshot({ path: join(benchDir, 'explorer-bench-filtered.png') });
+  await page.getByLabel('Filter files').fill('');
   results[`filter keystroke → list updated, p50 / p95 of ${typed.length}`] = `${ms(quantile(update, 0.5))} / ${ms(quantile(update, 0.95))}`;
   results['filter keystroke → next frame, p50 / p95'] = `${ms(quantile(paint, 0.5))} / ${ms(quantile(paint, 0.95))}`;
 
+  const flat = `document.querySelector('[data-panel="files"] [data-path="flat"]')`;
   const open = [];
   const opened = [];
   for (let run = 0; run < 5; run++) {
-    const [u, p] = await timed(`document.querySelector('[data-panel="files"] [data-path="flat"]').click();`);
+    const [u, p] = await timed(`${flat}.click();`, `${flat}.ariaExpanded === 'true'`);
     open.push(u);
     opened.push(p);
     await page.waitForTimeout(200);
-    await timed(`document.querySelector('[data-panel="files"] [data-path="flat"]').click();`);
+    await timed(`${flat}.click();`, `${flat}.ariaExpanded === 'false'`);
     await page.waitForTimeout(200);
   }
   results['open the folder of 5,000 files → updated / next frame, median of 5'] = `${ms(quantile(open, 0.5))} / ${ms(quantile(opened, 0.5))}`;

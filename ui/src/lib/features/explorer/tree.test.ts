@@ -83,6 +83,23 @@ describe('explorer tree', () => {
     expect(shown(index, { filter: 'm' })).toEqual(['node_modules/ (ignored)', 'src/ 1', '  main.ts', 'Zeta/ 1', '  x.md', 'README.md']);
   });
 
+  it.each([
+    ['typing and deleting', ['s', 'sr', 'src', 'src/', 'src/l', 'src/', 'sr', 's', '', 'a', 'ap', 'app', 'ap', 'a']],
+    ['case and spaces', ['U', 'Ut', ' uTIL ', 'util.', 'UTIL.TS', 'util', 'ZETA/', 'zeta', 'Z']],
+    ['a query inside a longer one kept earlier', ['ma', 'mai', 'main', 'in', 'i', 'ain', 'main.ts', 'n.t']],
+    ['ignored files shown and hidden', ['e', '+e', 'en', '+en', '.env', '+.env', '+', '']],
+    ['paths whose lower case is longer', ['i', 'İ', 'iz', 'zm', 'mir', 'zmir/a', 'zmir/', 'a.']],
+  ])('answers %s as a new index would, with answers kept from earlier keystrokes', (_, queries) => {
+    const listing = [...repo, file('İzmir/a.ts'), file('src/lib/deep/Util.md')];
+    const pending = ['src/pending-util', 'docs'];
+    const index = new ExplorerIndex(listing, pending);
+    for (const typed of queries) {
+      // A leading "+" shows ignored files.
+      const opts = { filter: typed.replace(/^\+/, ''), showIgnored: typed.startsWith('+') };
+      expect(shown(index, opts), typed).toEqual(shown(new ExplorerIndex(listing, pending), opts));
+    }
+  });
+
   it('shows pending folders until a filter leaves them out, and counts only files', () => {
     const index = new ExplorerIndex([file('src/main.ts')], ['src/empty', 'docs/guides', 'src']);
     const openDirs = new Set(['src', 'docs']);

@@ -2,7 +2,7 @@
 // built once per listing into flat arrays in display order (pre-order, folders first, names in the
 // locale's order ignoring case), with no object or string made per path; every filter keystroke,
 // folder toggle or ignored-files switch only recomputes which rows show, in a few passes over typed
-// arrays, and a filter searches all paths at once in one lower-cased text.
+// arrays, and a filter searches all paths at once in one lower-cased text, made in idle time.
 import type { TreeFile } from '../../platform/types';
 
 export interface ExplorerNode {
@@ -27,7 +27,7 @@ export interface ExplorerOptions {
 }
 
 export interface ExplorerRows {
-  /** Node indices of the visible rows, top to bottom. */
+  /** Node indices of the visible rows, top to bottom; shared with the index's kept answers, so read only. */
   rows: Int32Array;
   /** The files beneath a folder node that the filter and the ignored-files switch keep. */
   fileCount(folder: number): number;
@@ -35,13 +35,23 @@ export interface ExplorerRows {
   allOpen: boolean;
 }
 
-/** Filter answers kept for going back a character. */
-const KEPT_ANSWERS = 24;
+/** Filter answers kept for going back a character or narrowing a longer query. */
+const KEPT_ANSWERS = 16;
 
 const FOLDER = 1;
 const WHOLE_DIR = 2;
 const PENDING = 4;
 const IGNORED = 8;
+
+/** What a filter and the ignored-files switch keep, in display order. */
+interface Kept {
+  /** The kept nodes and every folder above them. */
+  nodes: Int32Array;
+  /** The kept files. */
+  files: Int32Array;
+  /** Per node, 1 when kept: for walking the unfiltered tree past closed folders; made when first needed. */
+  marks?: Uint8Array;
+}
 
 interface Folder {
   name: string;
@@ -88,13 +98,13 @@ export class ExplorerIndex {
   private source: readonly TreeFile[];
   private readonly pendingKey: string;
   private keepable: Int32Array | null = null;
-  /** Every node's path, lower-cased, each followed by a NUL, with where each starts; made at the first filter. */
+  /** Every node's path, lower-cased, each followed by a NUL, with where each starts. */
   private haystack: { text: string; starts: Int32Array } | null = null;
-  private lastQuery = '';
-  private answers = new Map<string, Int32Array>();
+  /** Recent answers by ignored-files switch and query. */
+  private answers = new Map<string, Kept>();
   private laid = 0;
-  /** Scratch space of `rows`, kept between keystrokes. */
-  private scratch: { kept: Uint8Array; rows: Int32Array } | null = null;
+  /** Scratch space of `kept` and `rows`, kept between keystrokes. */
+  private scratch: { nodes: Int32Array; files: Int32Array } | null = null;
 
   /**
    * The index of a listing. A refresh lists the same paths again most of the time: then the previous
@@ -200,7 +210,6 @@ export class ExplorerIndex {
   private withEntries(tree: readonly TreeFile[]): ExplorerIndex {
     const next: ExplorerIndex = Object.assign(Object.create(ExplorerIndex.prototype), this);
     next.source = tree;
-    next.scratch = null;
     next.answers = new Map(this.answers);
     next.entries = this.entries.slice();
     for (let at = 0; at < tree.length; at++) if (this.placed[at] >= 0) next.entries[this.placed[at]] = tree[at];
@@ -213,28 +222,59 @@ export class ExplorerIndex {
   }
 
   /**
-   * Indices of the keepable nodes whose lower-cased path contains the query. Typing narrows the last
-   * answer instead of looking at every node, and deleting a character finds the shorter query's
-   * answer kept. The candidates are checked against one text of all paths, in order, so no part of
-   * it is searched twice and no string is made per path.
+   * The nodes a query and the ignored-files switch keep. A query that extends a recent one searches
+   * only that one's answer, and a recent query is answered again as it was, so typing and deleting a
+   * character look at few paths. The candidates are checked in order against one text of all paths,
+   * so no part of it is searched twice and no string is made per path; each kept node brings the
+   * folders above it that came after the previous one, which keeps the answer in display order.
    */
-  private matches(query: string): Int32Array {
-    const known = this.answers.get(query);
+  private kept(query: string, showIgnored: boolean): Kept {
+    const key = (showIgnored ? '+' : '-') + query;
+    const known = this.answers.get(key);
     if (known) return known;
-    const narrower = this.lastQuery !== '' && query.includes(this.lastQuery) ? this.answers.get(this.lastQuery) : undefined;
-    const { text, starts } = this.searchText();
-    const out: number[] = [];
+    const candidates = (query && this.narrowest(query, showIgnored)?.nodes) || this.unfiltered();
+    const { text, starts } = query ? this.searchText() : { text: '', starts: new Int32Array(0) };
+    this.scratch ??= { nodes: new Int32Array(this.size), files: new Int32Array(this.size) };
+    const { nodes, files } = this.scratch;
+    let n = 0;
+    let f = 0;
+    let last = 0;
     let at = -1; // the first hit at or after the candidate's start
-    for (const i of narrower ?? this.unfiltered()) {
-      if (at < starts[i]) at = text.indexOf(query, starts[i]);
-      if (at < 0) break;
-      if (at + query.length < starts[i + 1]) out.push(i);
+    for (const i of candidates) {
+      if (!this.canKeep(i) || (!showIgnored && (this.flags[i] & IGNORED) !== 0)) continue;
+      if (query) {
+        if (at < starts[i]) at = text.indexOf(query, starts[i]);
+        if (at < 0) break;
+        if (at + query.length >= starts[i + 1]) continue;
+      }
+      // The folders above a node and after the last kept one are exactly those not yet kept.
+      let above = 0;
+      for (let j = this.parents[i]; j > last; j = this.parents[j]) above++;
+      n += above;
+      for (let j = this.parents[i], k = n - 1; j > last; j = this.parents[j]) nodes[k--] = j;
+      nodes[n++] = last = i;
+      if ((this.flags[i] & FOLDER) === 0) files[f++] = i;
     }
-    const answer = Int32Array.from(out);
-    if (this.answers.size >= KEPT_ANSWERS) this.answers.delete(this.answers.keys().next().value!);
-    this.answers.set(query, answer);
-    this.lastQuery = query;
+    const answer = { nodes: nodes.slice(0, n), files: files.slice(0, f) };
+    // The oldest answer to a query goes; the unfiltered ones stay, as every cleared filter needs them.
+    if (this.answers.size >= KEPT_ANSWERS) this.answers.delete([...this.answers.keys()].find((k) => k.length > 1)!);
+    this.answers.set(key, answer);
     return answer;
+  }
+
+  /** The smallest recent answer to a query the given one contains. */
+  private narrowest(query: string, showIgnored: boolean): Kept | undefined {
+    let best: Kept | undefined;
+    for (const [key, kept] of this.answers) {
+      const known = key.slice(1);
+      if (known && key[0] === (showIgnored ? '+' : '-') && query.includes(known) && kept.nodes.length < (best?.nodes.length ?? Infinity)) best = kept;
+    }
+    return best;
+  }
+
+  /** Makes the text a filter searches, which takes a while for a large tree: best done before the first keystroke. */
+  prepareSearch(): void {
+    this.searchText();
   }
 
   private searchText(): { text: string; starts: Int32Array } {
@@ -257,38 +297,32 @@ export class ExplorerIndex {
   }
 
   /**
-   * The visible rows for the given filter, ignored-files switch and open folders: one pass over the
-   * kept nodes, marking their folders, then one over the rows shown, stepping over closed folders.
+   * The visible rows for the given filter, ignored-files switch and open folders. A filter opens every
+   * folder, so its rows are the kept nodes; without one, a walk over the rows shown steps over closed
+   * folders.
    */
   rows(opts: ExplorerOptions): ExplorerRows {
     const query = opts.filter.trim().toLowerCase();
-    const candidates = query ? this.matches(query) : this.unfiltered();
-    this.scratch ??= { kept: new Uint8Array(this.size), rows: new Int32Array(this.size) };
-    const { kept, rows } = this.scratch;
-    kept.fill(0);
-    const keptFiles = new Int32Array(candidates.length);
-    let files = 0;
-    for (const i of candidates) {
-      if (!opts.showIgnored && (this.flags[i] & IGNORED) !== 0) continue;
-      if ((this.flags[i] & FOLDER) === 0) keptFiles[files++] = i;
-      // The walk up stops at a folder already marked: so are all above it.
-      for (let j = i; j > 0 && kept[j] === 0; j = this.parents[j]) kept[j] = 1;
+    const kept = this.kept(query, opts.showIgnored);
+    const fileCount = (i: number) => firstAtOrAfter(kept.files, this.ends[i]) - firstAtOrAfter(kept.files, i);
+    if (query) return { rows: kept.nodes, allOpen: true, fileCount };
+    if (!kept.marks) {
+      kept.marks = new Uint8Array(this.size);
+      for (const i of kept.nodes) kept.marks[i] = 1;
     }
-    const allOpen = query !== '';
+    const rows = this.scratch!.nodes;
     let n = 0;
     for (let i = 1; i < this.size; ) {
-      if (kept[i] === 0) {
+      if (kept.marks[i] === 0) {
         i = this.ends[i];
         continue;
       }
       rows[n++] = i;
       const f = this.flags[i];
-      const open = (f & FOLDER) === 0 || ((f & WHOLE_DIR) === 0 && (allOpen || opts.openDirs.has(this.paths[i])));
+      const open = (f & FOLDER) === 0 || ((f & WHOLE_DIR) === 0 && opts.openDirs.has(this.paths[i]));
       i = open ? i + 1 : this.ends[i];
     }
-    // Kept files are in display order and a subtree is a range of it: its count is two searches.
-    const sorted = keptFiles.subarray(0, files);
-    return { rows: rows.slice(0, n), allOpen, fileCount: (i) => firstAtOrAfter(sorted, this.ends[i]) - firstAtOrAfter(sorted, i) };
+    return { rows: rows.slice(0, n), allOpen: false, fileCount };
   }
 }
 
