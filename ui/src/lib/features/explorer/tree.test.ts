@@ -93,6 +93,7 @@ describe('explorer tree', () => {
     const listing = [...repo, file('İzmir/a.ts'), file('src/lib/deep/Util.md')];
     const pending = ['src/pending-util', 'docs'];
     const index = new ExplorerIndex(listing, pending);
+    index.prepareSearch();
     for (const typed of queries) {
       // A leading "+" shows ignored files.
       const opts = { filter: typed.replace(/^\+/, ''), showIgnored: typed.startsWith('+') };

@@ -272,9 +272,15 @@ export class ExplorerIndex {
     return best;
   }
 
-  /** Makes the text a filter searches, which takes a while for a large tree: best done before the first keystroke. */
+  /**
+   * Readies the filter before the first keystroke: makes the text it searches, which takes a while for
+   * a large tree, and types two characters of a path, one searching every path and one narrowing its
+   * answer, so that the first keystrokes find the search compiled (in a large tree they cost several
+   * times as much otherwise).
+   */
   prepareSearch(): void {
-    this.searchText();
+    const sample = this.paths[this.size - 1].toLowerCase();
+    for (const filter of [sample.slice(0, 1), sample.slice(0, 2)]) this.rows({ filter, showIgnored: false, openDirs: new Set() });
   }
 
   private searchText(): { text: string; starts: Int32Array } {
