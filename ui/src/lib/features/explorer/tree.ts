@@ -275,8 +275,7 @@ export class ExplorerIndex {
   /**
    * Readies the filter before the first keystroke: makes the text it searches, which takes a while for
    * a large tree, and types two characters of a path, one searching every path and one narrowing its
-   * answer, so that the first keystrokes find the search compiled (in a large tree they cost several
-   * times as much otherwise).
+   * answer, so that the first keystrokes find the search compiled rather than interpreted.
    */
   prepareSearch(): void {
     const sample = this.paths[this.size - 1].toLowerCase();
@@ -310,6 +309,7 @@ export class ExplorerIndex {
   rows(opts: ExplorerOptions): ExplorerRows {
     const query = opts.filter.trim().toLowerCase();
     const kept = this.kept(query, opts.showIgnored);
+    // Kept files are in display order and a subtree is a range of it: its count is two searches.
     const fileCount = (i: number) => firstAtOrAfter(kept.files, this.ends[i]) - firstAtOrAfter(kept.files, i);
     if (query) return { rows: kept.nodes, allOpen: true, fileCount };
     if (!kept.marks) {
