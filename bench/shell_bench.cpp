@@ -124,20 +124,34 @@ return {
 }
 
 // The page's marks (epoch ms) of its first refresh: snapshot applied, tree applied, both, and the
-// splash's fade; polled until both parts are applied, for at most a minute.
+// splash's fade; polled until both parts are applied, for at most a minute. With them every other
+// mark of the launch, the navigation's moments and the script's fetch, for the timeline.
 const char* const kMarksScript = R"JS(
 const at = (name) => { const e = performance.getEntriesByName('vellumora:' + name)[0]; return e ? performance.timeOrigin + e.startTime : null; };
-return { snapshot: at('snapshot-applied'), tree: at('tree-applied'), all: at('refresh-applied'), fade: at('splash-fade') };
+const page = {};
+for (const e of performance.getEntriesByType('mark'))
+  if (e.name.startsWith('vellumora:')) page[e.name.slice(10)] ??= performance.timeOrigin + e.startTime;
+const nav = performance.getEntriesByType('navigation')[0];
+if (nav) for (const k of ['responseEnd', 'domInteractive', 'domContentLoadedEventEnd', 'loadEventEnd']) if (nav[k]) page['nav-' + k] = performance.timeOrigin + nav[k];
+const paint = performance.getEntriesByName('first-contentful-paint')[0];
+if (paint) page['first-contentful-paint'] = performance.timeOrigin + paint.startTime;
+for (const r of performance.getEntriesByType('resource'))
+  if (r.name.endsWith('.js')) { page['script-fetch-start'] = performance.timeOrigin + r.startTime; page['script-fetched'] = performance.timeOrigin + r.responseEnd; }
+page['time-origin'] = performance.timeOrigin;
+return { snapshot: at('snapshot-applied'), tree: at('tree-applied'), all: at('refresh-applied'), fade: at('splash-fade'), page };
 )JS";
 
 void wait_for_refresh(WebKitWebView* view, std::function<void()> then, int tries = 0) {
     in_page(view, kMarksScript, [view, then, tries](const Json& marks) {
-        const bool done = marks.is_object() && marks["all"].is_number();
+        const bool done = marks.is_object() && marks["all"].is_number() && marks["page"].contains("tree-painted");
         if (!done && tries < 2400) return after(25, [view, then, tries] { wait_for_refresh(view, then, tries + 1); });
         for (const char* key : {"snapshot", "tree", "all"})
             if (marks.is_object() && marks[key].is_number())
                 report[std::string(key) + "_applied_ms"] = marks[key].get<double>() - launch_ns / 1e6;
         if (marks.is_object() && marks["fade"].is_number()) report["splash_fade_ms"] = marks["fade"].get<double>() - launch_ns / 1e6;
+        if (marks.is_object() && marks["page"].is_object())
+            for (const auto& [name, at] : marks["page"].items())
+                if (at.is_number()) report["page_marks"][name] = at.get<double>() - launch_ns / 1e6;
         then();
     });
 }

@@ -18,6 +18,7 @@
 #include "shell/gtk/window_shell.hpp"
 #include "shell/http/browser_server.hpp"
 #include "shell/store.hpp"
+#include "shell/timeline.hpp"
 
 namespace {
 
@@ -132,6 +133,7 @@ int run_window(char* program) {
 } // namespace
 
 int main(int argc, char** argv) {
+    timeline("main");
     Options options;
     if (!parse_options(argc, argv, options)) {
         std::fputs(kUsage, stderr);

@@ -46,6 +46,10 @@ std::string text_arg(const Json& args, const char* key) {
     return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// Two requests with the same arguments are one read, whatever the order of their members: a web
+// view hands the page's arguments over in an order of its own.
+std::string share_text(const Json& args) { return nlohmann::json::parse(args.dump()).dump(); }
+
 struct Task {
     std::string name;
     Json args;
@@ -124,7 +128,7 @@ struct Dispatcher::State {
             auto& generation = at->second;
             if (first) generation = new_generation(); // never one another dispatcher's reads may hold
             if (read) {
-                task->share_key = name + '\n' + args.dump();
+                task->share_key = name + '\n' + share_text(args);
                 auto it = shareable.find(task->share_key);
                 if (it != shareable.end() && it->second->generation == generation && joinable(*it->second, now)) {
                     if (it->second->kept) {

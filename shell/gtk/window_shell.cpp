@@ -13,6 +13,7 @@
 #include "shell/desktop_commands.hpp"
 #include "shell/early_reads.hpp"
 #include "shell/shell_requests.hpp"
+#include "shell/timeline.hpp"
 
 namespace vm::shell {
 
@@ -41,9 +42,10 @@ JSCValue* page_answer(GObject* view, GAsyncResult* result) {
 struct PendingReply {
     WebKitScriptMessageReply* reply;
     JSCContext* context;
+    std::string name; // for the launch timeline
 
-    PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
-        : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+    PendingReply(WebKitScriptMessageReply* r, JSCContext* c, std::string n = {})
+        : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))), name(std::move(n)) {}
     ~PendingReply() {
         webkit_script_message_reply_unref(reply);
         g_object_unref(context);
@@ -52,6 +54,7 @@ struct PendingReply {
     // Values travel as JSON text; the page parses them back into the exact value.
     void answer(const Outcome& outcome) {
         std::string text = wire_text(outcome.value);
+        timeline("answer", name);
         if (outcome.ok) {
             JSCValue* value = jsc_value_new_string(context, text.c_str());
             webkit_script_message_reply_return_value(reply, value);
@@ -186,6 +189,7 @@ struct WindowShell::Impl {
 
     static void serve_asset(WebKitURISchemeRequest* request, gpointer) {
         const Asset* asset = find_asset(webkit_uri_scheme_request_get_path(request));
+        timeline("asset", webkit_uri_scheme_request_get_path(request));
         if (!asset) {
             GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found");
             webkit_uri_scheme_request_finish_error(request, error);
@@ -236,7 +240,8 @@ struct WindowShell::Impl {
             return TRUE;
         }
         // The responder is called exactly once, which hands the reply over.
-        auto* pending = new PendingReply(reply, jsc_value_get_context(message));
+        timeline("request", cmd->get<std::string>());
+        auto* pending = new PendingReply(reply, jsc_value_get_context(message), cmd->get<std::string>());
         impl->dispatcher.dispatch(cmd->get<std::string>(), std::move(args),
                                   [pending](Outcome o) { answer_on_main(pending, std::move(o)); },
                                   impl->progress_to(impl->label_of(content)));
@@ -252,8 +257,9 @@ struct WindowShell::Impl {
             reject_malformed(reply);
             return TRUE;
         }
-        auto pending = std::make_unique<PendingReply>(reply, jsc_value_get_context(message));
         std::string name = op->get<std::string>();
+        timeline("request", name);
+        auto pending = std::make_unique<PendingReply>(reply, jsc_value_get_context(message), name);
         if (name == "pick_folder") {
             impl->pick_folder(*request, std::move(pending));
         } else if (auto outcome = handle_shell_request(name, *request, impl->store, impl->event_sink())) {
@@ -327,6 +333,7 @@ struct WindowShell::Impl {
         w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session", session,
                                                "user-content-manager", content, nullptr));
         g_object_unref(content);
+        timeline("web-view");
         if (rendering == Rendering::Software)
             webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(w->view),
                                                              WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -346,6 +353,7 @@ struct WindowShell::Impl {
 
         std::string uri = std::string(kAppOrigin) + spec.page;
         webkit_web_view_load_uri(w->view, uri.c_str());
+        timeline("load-uri");
         ShellWindow* raw = w.get();
         windows[spec.label] = std::move(w);
         gtk_window_present(raw->window);
@@ -360,6 +368,7 @@ struct WindowShell::Impl {
 
     static void on_map(GtkWidget* widget, gpointer data) {
         auto* impl = static_cast<Impl*>(data);
+        timeline("mapped");
         if (ShellWindow* w = impl->window_of(GTK_WINDOW(widget)); w && impl->hooks.window_mapped)
             impl->hooks.window_mapped(w->label);
     }
@@ -367,6 +376,8 @@ struct WindowShell::Impl {
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         auto* impl = static_cast<Impl*>(data);
         auto* w = static_cast<ShellWindow*>(g_object_get_data(G_OBJECT(view), "vellumora-label"));
+        if (event == WEBKIT_LOAD_COMMITTED) timeline("page-committed");
+        if (event == WEBKIT_LOAD_FINISHED) timeline("page-loaded");
         if (event == WEBKIT_LOAD_FINISHED && w && impl->hooks.page_loaded) impl->hooks.page_loaded(w->label, view);
     }
 
@@ -585,8 +596,10 @@ struct WindowShell::Impl {
 
     static void on_startup(GApplication*, gpointer data) {
         auto* impl = static_cast<Impl*>(data);
+        timeline("gtk-started");
         start_first_refresh(impl->dispatcher, impl->store); // under way while the window and page load
         impl->create_web_context();
+        timeline("web-context");
         impl->install_menu();
     }
 
@@ -610,6 +623,7 @@ WindowShell::WindowShell(Store& store, Hooks hooks, Rendering rendering)
 WindowShell::~WindowShell() = default;
 
 int WindowShell::run(int argc, char** argv) {
+    timeline("run");
     if (impl_->rendering == Rendering::Software) g_setenv("GSK_RENDERER", "cairo", FALSE);
     // A separate store folder makes a separate instance; otherwise a second launch focuses the first.
     bool own_store = std::getenv("VELLUMORA_DATA_DIR") != nullptr;

@@ -244,4 +244,12 @@ TEST(DispatcherTest, AReadStartedEarlyAnswersTheFirstLaterRequestUnlessACommandC
         ask(d, "stage_path");
         EXPECT_EQ(ask(d, "get_status"), Json(4)) << "a fresh run after the command";
     }
+    {
+        Dispatcher d(table, git);
+        d.start_early("get_status", {{"repoPath", "/r"}, {"limit", 1000}}, 60s);
+        std::this_thread::sleep_for(400ms);
+        std::promise<Json> answer;
+        d.dispatch("get_status", {{"limit", 1000}, {"repoPath", "/r"}}, [&](Outcome o) { answer.set_value(o.value); });
+        EXPECT_EQ(answer.get_future().get(), Json(5)) << "the same arguments in another order: the early run's answer";
+    }
 }

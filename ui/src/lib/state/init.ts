@@ -10,6 +10,7 @@ import { applyTheme } from '../ui/themes';
 import type { AccountPrefs, Repo, Settings, UIState } from '../platform/types';
 import { layout } from './layout.svelte';
 import { win } from './window.svelte';
+import { launchMark } from './marks';
 
 function isRecord(v: unknown): v is Record<string, unknown> {
   return v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -74,6 +75,7 @@ export async function init(search = typeof location === 'undefined' ? '' : locat
   } catch (e) {
     console.warn('persistence unavailable:', e);
   }
+  launchMark('store-loaded');
   void refreshGhAccounts();
   loadLayout();
   applyTheme(settings.theme);

@@ -7,6 +7,7 @@ import { nav, snapshot } from './repo.svelte';
 import { settings } from './settings.svelte';
 import { activeRepo, win } from './window.svelte';
 import { backgroundFetch } from './progress.svelte';
+import { launchDone, launchMark, launchPaintMark, mark } from './marks';
 
 export const LOG_LIMIT = 1000;
 export const DEFAULT_AUTOFETCH_MINUTES = 10;
@@ -51,10 +52,6 @@ function mayApply(part: keyof typeof applied, seq: number): boolean {
   return true;
 }
 
-function mark(name: string): void {
-  globalThis.performance?.mark?.(`vellumora:${name}`); // read by the launch benchmark
-}
-
 /**
  * Re-reads the active repository. The snapshot (eight reads) is applied as one; the tree listing,
  * which only the explorer, quick open and the file badges need and which is by far the slowest
@@ -64,8 +61,10 @@ export async function refresh(): Promise<void> {
   const repo = activeRepo();
   if (!repo) return;
   const seq = ++refreshStarted;
+  launchMark('refresh-start');
   const [snapshotApplied, treeApplied] = await Promise.all([refreshSnapshot(repo, seq), refreshTree(repo, seq)]);
   if (snapshotApplied && treeApplied) mark('refresh-applied');
+  launchDone();
   // Whether a selected file is gone takes both: a clean file is known by the tree alone.
   if (snapshotApplied || treeApplied) dropVanishedSelection();
 }
@@ -87,14 +86,14 @@ async function refreshSnapshot(repo: Repo, seq: number): Promise<boolean> {
   let results;
   try {
     results = await Promise.all([
-      api.getStatus(p),
-      api.listBranches(p),
-      api.aheadBehind(p),
-      api.getLog(p, LOG_LIMIT, settings.graph_all_branches),
-      api.listStashes(p),
-      api.listTags(p),
-      api.unpushedCommits(p).catch(() => [] as string[]),
-      api.operationState(p).catch(() => null),
+      answered('status', api.getStatus(p)),
+      answered('branches', api.listBranches(p)),
+      answered('ahead-behind', api.aheadBehind(p)),
+      answered('log', api.getLog(p, LOG_LIMIT, settings.graph_all_branches)),
+      answered('stashes', api.listStashes(p)),
+      answered('tags', api.listTags(p)),
+      answered('unpushed', api.unpushedCommits(p).catch(() => [] as string[])),
+      answered('op-state', api.operationState(p).catch(() => null)),
     ]);
   } catch (e) {
     if (win.activeRepoId === repo.id) notify('error', asGitError(e).message);
@@ -108,6 +107,7 @@ async function refreshSnapshot(repo: Repo, seq: number): Promise<boolean> {
   }
   if (mayApply('status', seq)) snapshot.status = status;
   mark('snapshot-applied');
+  launchPaintMark('snapshot-painted');
   return true;
 }
 
@@ -127,7 +127,7 @@ async function refreshStatus(repo: Repo, seq: number): Promise<boolean> {
 async function refreshTree(repo: Repo, seq: number): Promise<boolean> {
   let answer;
   try {
-    answer = await api.listTreeIfChanged(repo.path, snapshot.treeHash);
+    answer = await answered('tree', api.listTreeIfChanged(repo.path, snapshot.treeHash));
   } catch (e) {
     if (win.activeRepoId === repo.id) notify('error', asGitError(e).message);
     return false;
@@ -136,7 +136,16 @@ async function refreshTree(repo: Repo, seq: number): Promise<boolean> {
   if (answer.files) Object.assign(snapshot, { tree: answer.files, treeHash: answer.hash });
   else if (answer.hash !== snapshot.treeHash) return false; // unchanged from a tree no longer shown
   mark('tree-applied');
+  launchPaintMark('tree-painted');
   return true;
+}
+
+/** Marks when a read of the launch's refresh answered. */
+function answered<T>(name: string, read: Promise<T>): Promise<T> {
+  return read.then((v) => {
+    launchMark(`answer-${name}`);
+    return v;
+  });
 }
 
 /** A selected working file that the snapshot and tree shown no longer hold is let go. */
