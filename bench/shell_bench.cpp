@@ -34,9 +34,16 @@ double ms_since_launch() {
     return (ts.tv_sec * 1000000000LL + ts.tv_nsec - launch_ns) / 1e6;
 }
 
-// PSS in MiB of this process and all its descendants (the web and network processes, bwrap).
-double tree_pss_mib() {
+// PSS in MiB of this process and all its descendants (the web and network processes, bwrap), in
+// all and by program name.
+struct TreePss {
+    double total = 0;
+    Json by_program = Json::object();
+};
+
+TreePss tree_pss() {
     std::map<int, int> parent;
+    std::map<int, std::string> name;
     if (DIR* d = opendir("/proc")) {
         while (dirent* e = readdir(d)) {
             int pid = std::atoi(e->d_name);
@@ -51,6 +58,8 @@ double tree_pss_mib() {
             int ppid;
             rest >> state >> ppid;
             parent[pid] = ppid;
+            auto open = line.find('(');
+            if (open != std::string::npos) name[pid] = line.substr(open + 1, close - open - 1);
         }
         closedir(d);
     }
@@ -59,7 +68,7 @@ double tree_pss_mib() {
             if (p == getpid()) return true;
         return false;
     };
-    long long kib = 0;
+    TreePss pss;
     for (const auto& [pid, ppid] : parent) {
         if (!in_tree(pid)) continue;
         std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
@@ -69,13 +78,15 @@ double tree_pss_mib() {
         while (rollup >> key) {
             if (key == "Pss:") {
                 rollup >> value >> unit;
-                kib += value;
+                pss.total += value / 1024.0;
+                auto& of = pss.by_program[name[pid]];
+                of = (of.is_number() ? of.get<double>() : 0.0) + value / 1024.0;
                 break;
             }
             rollup.ignore(1 << 20, '\n');
         }
     }
-    return kib / 1024.0;
+    return pss;
 }
 
 using Then = std::function<void(const Json&)>;
@@ -191,7 +202,9 @@ int main(int argc, char** argv) {
         }
         // Round trips are timed once the interface has settled, so its own refresh does not compete.
         wait_for_refresh(view, [&, view] { after(3000, [&, view] {
-            report["pss_1_window_mib"] = tree_pss_mib();
+            const TreePss pss = tree_pss();
+            report["pss_1_window_mib"] = pss.total;
+            report["pss_1_window_by_program_mib"] = pss.by_program;
             in_page(view, round_trip_script(trips), [&](const Json& r) {
                 report["round_trip_ms"] = r;
                 shell_ptr->open_repo_window("abc123", "bench");
@@ -199,7 +212,7 @@ int main(int argc, char** argv) {
                 wait = [&](int tries) {
                     if (!second_loaded && tries < 400) return after(25, [tries] { wait(tries + 1); });
                     after(3000, [&] {
-                        report["pss_2_windows_mib"] = tree_pss_mib();
+                        report["pss_2_windows_mib"] = tree_pss().total;
                         std::printf("%s\n", report.dump().c_str());
                         std::fflush(stdout);
                         std::exit(0);

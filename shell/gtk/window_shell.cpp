@@ -1,6 +1,7 @@
 #include "shell/gtk/window_shell.hpp"
 
 #include <glib-unix.h>
+#include <malloc.h>
 #include <map>
 #include <vector>
 
@@ -38,6 +39,8 @@ JSCValue* page_answer(GObject* view, GAsyncResult* result) {
     return value;
 }
 
+constexpr size_t kLargeAnswer = 1 << 20;
+
 // A bridge request waiting for its answer; the reply is completed on the main thread.
 struct PendingReply {
     WebKitScriptMessageReply* reply;
@@ -62,6 +65,9 @@ struct PendingReply {
         } else {
             webkit_script_message_reply_return_error_message(reply, text.c_str());
         }
+        // A large answer (the tree listing) leaves tens of MiB free in the workers' heaps, which the
+        // allocator would otherwise keep for the life of the process.
+        if (text.size() >= kLargeAnswer) malloc_trim(0);
     }
 };
 
@@ -215,6 +221,8 @@ struct WindowShell::Impl {
 
     void create_web_context() {
         context = webkit_web_context_new();
+        // Pages come from memory and never navigate away: no page cache, least memory kept for caches.
+        webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
         session = webkit_network_session_new_ephemeral(); // nothing of the pages is kept on disk
         std::string scheme(kAppScheme);
         webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_asset, nullptr, nullptr);
@@ -311,6 +319,25 @@ struct WindowShell::Impl {
 
     // --- windows ---
 
+    // The page is the application's own: none of the web's media, storage or prefetching, which
+    // cost memory in the web process.
+    void configure(WebKitSettings* settings) const {
+        if (rendering == Rendering::Software)
+            webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        webkit_settings_set_enable_page_cache(settings, FALSE);
+        webkit_settings_set_enable_html5_database(settings, FALSE);
+        webkit_settings_set_enable_html5_local_storage(settings, FALSE);
+        webkit_settings_set_enable_dns_prefetching(settings, FALSE);
+        webkit_settings_set_enable_media(settings, FALSE);
+        webkit_settings_set_enable_mediasource(settings, FALSE);
+        webkit_settings_set_enable_media_stream(settings, FALSE);
+        webkit_settings_set_enable_encrypted_media(settings, FALSE);
+        webkit_settings_set_enable_media_capabilities(settings, FALSE);
+        webkit_settings_set_enable_webaudio(settings, FALSE);
+        webkit_settings_set_enable_webgl(settings, FALSE);
+        webkit_settings_set_enable_webrtc(settings, FALSE);
+    }
+
     ShellWindow* find(const std::string& label) const {
         auto it = windows.find(label);
         return it == windows.end() ? nullptr : it->second.get();
@@ -334,11 +361,14 @@ struct WindowShell::Impl {
                                                "user-content-manager", content, nullptr));
         g_object_unref(content);
         timeline("web-view");
-        if (rendering == Rendering::Software)
-            webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(w->view),
-                                                             WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        configure(webkit_web_view_get_settings(w->view));
         g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
         g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), this);
+        g_object_set_data(G_OBJECT(w->view), "vellumora-label", w.get());
+        // The web process starts with the load, the longest step of opening a window: before the window is built.
+        std::string uri = std::string(kAppOrigin) + spec.page;
+        webkit_web_view_load_uri(w->view, uri.c_str());
+        timeline("load-uri");
 
         w->window = GTK_WINDOW(gtk_application_window_new(app));
         gtk_window_set_title(w->window, spec.title.c_str());
@@ -346,14 +376,9 @@ struct WindowShell::Impl {
         gtk_widget_set_size_request(GTK_WIDGET(w->window), kMinWindowWidth, kMinWindowHeight);
         gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(w->window), TRUE);
         gtk_window_set_child(w->window, GTK_WIDGET(w->view));
-        g_object_set_data(G_OBJECT(w->view), "vellumora-label", w.get());
         g_signal_connect(w->window, "close-request", G_CALLBACK(on_close_request), this);
         g_signal_connect(w->window, "destroy", G_CALLBACK(on_destroy), this);
         g_signal_connect(w->window, "map", G_CALLBACK(on_map), this);
-
-        std::string uri = std::string(kAppOrigin) + spec.page;
-        webkit_web_view_load_uri(w->view, uri.c_str());
-        timeline("load-uri");
         ShellWindow* raw = w.get();
         windows[spec.label] = std::move(w);
         gtk_window_present(raw->window);
@@ -597,7 +622,6 @@ struct WindowShell::Impl {
     static void on_startup(GApplication*, gpointer data) {
         auto* impl = static_cast<Impl*>(data);
         timeline("gtk-started");
-        start_first_refresh(impl->dispatcher, impl->store); // under way while the window and page load
         impl->create_web_context();
         timeline("web-context");
         impl->install_menu();
@@ -624,6 +648,9 @@ WindowShell::~WindowShell() = default;
 
 int WindowShell::run(int argc, char** argv) {
     timeline("run");
+    // Under way while GTK starts and the page loads. A second launch that only hands over to the
+    // running instance ends its runs at once when it returns (end_child_processes).
+    start_first_refresh(impl_->dispatcher, impl_->store);
     if (impl_->rendering == Rendering::Software) g_setenv("GSK_RENDERER", "cairo", FALSE);
     // A separate store folder makes a separate instance; otherwise a second launch focuses the first.
     bool own_store = std::getenv("VELLUMORA_DATA_DIR") != nullptr;
