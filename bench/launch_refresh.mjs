@@ -6,8 +6,13 @@
 //   every refresh after the first) and with the tree sent whole.
 // - browser mode launch: `vellumora --serve` start to the frame with its branch, the snapshot
 //   applied, the tree applied (the page's marks).
-// - window launch: bench/shell_bench under Xvfb (mapped, snapshot/tree/all applied, splash fade, PSS).
-// The load average is printed beside each figure: the machine may be shared.
+// - browser mode per answer: each of the nine reads through the server against the same command
+//   through vellumora-cli plus the transfer of its answer over loopback.
+// - window launch: bench/shell_bench under Xvfb (mapped, snapshot/tree/all applied, splash fade, PSS
+//   by program) and its timeline: the shell's moments (VELLUMORA_TIMELINE), git's runs (trace2) and
+//   the page's marks, from process start.
+// - a 20,000-line diff, click to painted (bench/ui_diff_bench.mjs in Chromium).
+// The load average is printed beside each figure (the machine may be shared), the target beside it.
 // Usage: node bench/launch_refresh.mjs [runs=3]   Environment: VM_BUILD (default build/app), VM_BENCH_DIR.
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -26,6 +31,14 @@ const { chromium } = await import(join(root, 'ui/node_modules/playwright-core/in
 const repo = await bigRepo(dir);
 
 const load = () => loadavg()[0].toFixed(2);
+const TARGETS = {
+  'batch, tree unchanged': '<= 1.0x naive floor',
+  'window: snapshot painted': '<= 1000 (frame with branch and history)',
+  'window: snapshot applied': '<= 1500',
+  'window: tree applied': '<= 2100',
+  'window: all applied': '<= splash fade + 450',
+  'diff click to painted, 20,000 lines': '<= 200',
+};
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -106,8 +119,107 @@ function storeFor(i) {
 const figures = {};
 const note = (key, ms) => {
   (figures[key] ??= []).push(ms);
-  console.log(`  ${key.padEnd(34)} ${ms.toFixed(0).padStart(6)} ms   load ${load()}`);
+  const target = TARGETS[key] ? `   target ${TARGETS[key]}` : '';
+  console.log(`  ${key.padEnd(40)} ${ms.toFixed(0).padStart(6)} ms   load ${load()}${target}`);
 };
+
+const timeOf = (f) => { const t = performance.now(); f(); return performance.now() - t; };
+
+/** Serves `bytes` once per request on loopback: the transfer a CLI answer would need to reach the page. */
+async function transferTime(bytes) {
+  const server = http.createServer((req, res) => res.end(bytes));
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const times = [];
+  for (let i = 0; i < 3; i++) {
+    const t0 = performance.now();
+    await new Promise((done) => http.get({ host: '127.0.0.1', port: server.address().port, agent: false }, (res) => {
+      res.on('data', () => {});
+      res.on('end', done);
+    }));
+    times.push(performance.now() - t0);
+  }
+  server.close();
+  return median(times);
+}
+
+/** Each read alone through browser mode (median of 3, past the sharing window) and through the CLI plus transfer. */
+async function perAnswer(address) {
+  for (const [name, args] of READS) {
+    const cmd = name === 'list_tree' ? 'list_tree_if_changed' : name;
+    const a = name === 'list_tree' ? { knownHash: null } : args;
+    const served = [];
+    for (let i = 0; i < 3; i++) {
+      await sleep(300);
+      const t0 = performance.now();
+      await invoke(address, cmd, a);
+      served.push(performance.now() - t0);
+    }
+    let out = Buffer.alloc(0);
+    const cli = median([0, 1, 2].map(() => timeOf(() => {
+      try {
+        out = execFileSync(join(build, 'cli/vellumora-cli'), [cmd, JSON.stringify({ repoPath: repo, ...a })], { env, maxBuffer: 1 << 30, stdio: ['ignore', 'pipe', 'ignore'] });
+      } catch (e) {
+        out = e.stdout ?? Buffer.alloc(0);
+      }
+    })));
+    const transfer = await transferTime(out);
+    const ratio = median(served) / (cli + transfer);
+    (figures[`browser/cli ${cmd}`] ??= []).push(ratio);
+    console.log(`  browser ${cmd.padEnd(22)} ${median(served).toFixed(0).padStart(5)} ms | cli ${cli.toFixed(0).padStart(5)} + transfer ${transfer.toFixed(1).padStart(5)} ms | ${ratio.toFixed(2)}x   load ${load()}   target <= 1.1x`);
+  }
+}
+
+// The launch's moments, in order: [label, where: 'tl' (shell), 'page' (mark), 'git' (trace2)].
+const MOMENTS = [
+  ['shell running (WindowShell::run)', 'tl', 'run'], ['GTK started', 'tl', 'gtk-started'], ['web context made', 'tl', 'web-context'],
+  ['web view made', 'tl', 'web-view'], ['page load asked', 'tl', 'load-uri'], ['window mapped', 'tl', 'mapped'],
+  ['early git runs: first started', 'git', 'first'], ['web process asks for the page', 'tl', 'asset /index.html'],
+  ['page committed', 'tl', 'page-committed'], ['script sent', 'tl', 'asset-js'], ['bundle parsed and run', 'page', 'bundle-run'],
+  ['interface mounted', 'page', 'mounted'], ['first contentful paint', 'page', 'first-contentful-paint'],
+  ['stored state read', 'page', 'store-loaded'], ['first refresh sent', 'page', 'refresh-start'],
+  ['early git runs: last ended', 'git', 'last'], ['log answered by the shell', 'tl', 'answer get_log'],
+  ['status in the page', 'page', 'answer-status'], ['log in the page', 'page', 'answer-log'],
+  ['snapshot applied', 'page', 'snapshot-applied'], ['snapshot painted', 'page', 'snapshot-painted'],
+  ['tree answered by the shell', 'tl', 'answer list_tree_if_changed'], ['tree in the page', 'page', 'answer-tree'],
+  ['tree applied', 'page', 'tree-applied'], ['tree painted', 'page', 'tree-painted'], ['splash fades', 'page', 'splash-fade'],
+];
+const timelines = [];
+
+/** Milliseconds from launch of each moment of one window launch. */
+function windowTimeline(report, shellLog, trace) {
+  const launch = report.launch_epoch_ms;
+  const tl = {};
+  for (const line of shellLog.split('\n')) {
+    const m = /^vellumora-timeline (\S+) (.*)$/.exec(line);
+    if (!m) continue;
+    const what = m[2].startsWith('asset /assets/') && m[2].endsWith('.js') ? 'asset-js' : m[2];
+    tl[what] ??= Number(m[1]) - launch;
+  }
+  const refreshSent = report.page_marks?.['refresh-start'] ?? Infinity;
+  const starts = new Map();
+  const git = { first: Infinity, last: -Infinity };
+  for (const line of trace.split('\n')) {
+    if (!line) continue;
+    const e = JSON.parse(line);
+    const at = Date.parse(e.time) - launch;
+    if (e.event === 'start') starts.set(e.sid, at);
+    if (e.event === 'exit' && starts.has(e.sid) && starts.get(e.sid) < refreshSent) {
+      git.first = Math.min(git.first, starts.get(e.sid));
+      git.last = Math.max(git.last, at);
+    }
+  }
+  const from = { tl, page: report.page_marks ?? {}, git };
+  return Object.fromEntries(MOMENTS.map(([label, where, key]) => [label, from[where][key]]).filter(([, v]) => Number.isFinite(v)));
+}
+
+function printTimeline(t, heading) {
+  console.log(heading);
+  let before = 0;
+  for (const [label, at] of Object.entries(t).sort((a, b) => a[1] - b[1])) {
+    console.log(`    ${at.toFixed(0).padStart(6)} ms  (+${(at - before).toFixed(0).padStart(5)})  ${label}`);
+    before = at;
+  }
+}
 
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-gpu'] });
 for (let i = 0; i < runs; i++) {
@@ -138,25 +250,56 @@ for (let i = 0; i < runs; i++) {
   note('batch, tree unchanged', await batch(address, hash));
   await sleep(400);
   note('batch, tree sent', await batch(address, null));
+  await perAnswer(address);
   server.child.kill('SIGTERM');
 
-  // The window: one cold start of the shell's benchmark program.
-  const line = execFileSync('sh', ['-c', 'xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" sh -c \'exec "$0" "$(date +%s%N)" 50\' "$1" 2>/dev/null | tail -1',
-    'sh', join(build, 'shell/shell_bench')], { env: { ...env, VELLUMORA_DATA_DIR: storeFor(`w${i}`), GSETTINGS_BACKEND: 'memory', GTK_A11Y: 'none', NO_AT_BRIDGE: '1' } }).toString();
+  // The window: one cold start of the shell's benchmark program, its moments logged.
+  const shellLog = join(dir, 'tmp', 'shell-timeline.txt');
+  const trace = join(dir, 'tmp', 'trace2.json');
+  rmSync(trace, { force: true });
+  const line = execFileSync('sh', ['-c', 'xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" sh -c \'exec "$0" "$(date +%s%N)" 50 2>"$1"\' "$1" "$2" | tail -1',
+    'sh', join(build, 'shell/shell_bench'), shellLog], { env: { ...env, VELLUMORA_DATA_DIR: storeFor(`w${i}`), GSETTINGS_BACKEND: 'memory', GTK_A11Y: 'none', NO_AT_BRIDGE: '1',
+    VELLUMORA_TIMELINE: '1', GIT_TRACE2_EVENT: trace } }).toString();
   const w = JSON.parse(line);
   for (const [key, label] of [['mapped_ms', 'window: mapped'], ['snapshot_applied_ms', 'window: snapshot applied'],
     ['tree_applied_ms', 'window: tree applied'], ['all_applied_ms', 'window: all applied'], ['splash_fade_ms', 'window: splash fade starts']])
     if (typeof w[key] === 'number') note(label, w[key]);
-  if (typeof w.pss_1_window_mib === 'number') console.log(`  window: PSS, one window              ${w.pss_1_window_mib.toFixed(0)} MiB`);
+  if (typeof w.page_marks?.['snapshot-painted'] === 'number') note('window: snapshot painted', w.page_marks['snapshot-painted']);
+  if (typeof w.pss_1_window_mib === 'number') {
+    (figures['window: PSS MiB'] ??= []).push(w.pss_1_window_mib);
+    const parts = Object.entries(w.pss_1_window_by_program_mib ?? {}).map(([p, v]) => `${p} ${v.toFixed(0)}`).join(', ');
+    console.log(`  window: PSS, one window                  ${w.pss_1_window_mib.toFixed(0)} MiB (${parts})   target <= 350`);
+  }
+  const t = windowTimeline(w, readFileSync(shellLog, 'utf8'), readFileSync(trace, 'utf8'));
+  timelines.push(t);
+  printTimeline(t, `  window timeline from process start (load ${load()}):`);
 }
 await browser.close();
 
+// The 20,000-line diff, click to painted, in Chromium against browser mode.
+try {
+  const out = execFileSync('node', [join(root, 'bench/ui_diff_bench.mjs')], {
+    env: { ...process.env, VM_SHELL_BINARY: join(build, 'shell/vellumora') }, stdio: ['ignore', 'pipe', 'ignore'], maxBuffer: 1 << 26,
+  }).toString();
+  const m = /"click to painted, 20000-line diff, median of 5 \(ms\)": (\d+)/.exec(out);
+  if (m) note('diff click to painted, 20,000 lines', Number(m[1]));
+} catch (e) {
+  console.log(`  diff click benchmark failed: ${e.message.split('\n')[0]}`);
+}
+
 const m = Object.fromEntries(Object.entries(figures).map(([k, v]) => [k, median(v)]));
 console.log(`\nmedians of ${runs} (load now ${loadavg().map((x) => x.toFixed(2)).join(' ')}):`);
-for (const [k, v] of Object.entries(m)) console.log(`  ${k.padEnd(34)} ${v.toFixed(0).padStart(6)} ms`);
+for (const [k, v] of Object.entries(m)) {
+  const unit = k.startsWith('browser/cli') ? 'x' : k.includes('MiB') ? ' MiB' : ' ms';
+  const value = k.startsWith('browser/cli') ? v.toFixed(2) : v.toFixed(0);
+  const target = k.startsWith('browser/cli') ? '   target <= 1.1x' : k.includes('MiB') ? '   target <= 350' : TARGETS[k] ? `   target ${TARGETS[k]}` : '';
+  console.log(`  ${k.padEnd(40)} ${value.padStart(6)}${unit}${target}`);
+}
+const medianTimeline = Object.fromEntries(MOMENTS.map(([label]) => [label, timelines.map((t) => t[label]).filter((v) => v !== undefined)])
+  .filter(([, v]) => v.length).map(([label, v]) => [label, median(v)]));
+printTimeline(medianTimeline, '  window timeline, medians:');
 const ratio = (a, b) => (m[a] / m[b]).toFixed(2);
 console.log(`  batch (tree unchanged) / naive floor  ${ratio('batch, tree unchanged', 'raw floor, naive')}x   (target <= 1.0)`);
 console.log(`  batch (tree sent) / naive floor       ${ratio('batch, tree sent', 'raw floor, naive')}x`);
 console.log(`  batch (tree sent) / lean floor        ${ratio('batch, tree sent', 'raw floor, lean')}x`);
-console.log('  window targets: snapshot <= 1000 ms (frame with branch and history), all snapshot reads <= 1500 ms, tree <= 2100 ms;');
-console.log('  main window: all applied before the splash fade ends (fade start + 450 ms)');
+console.log('  targets (quiet machine, release build): the figures above; the main window carries the splash, which a repository window lacks');

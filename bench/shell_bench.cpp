@@ -175,6 +175,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     launch_ns = std::atoll(argv[1]);
+    report["launch_epoch_ms"] = launch_ns / 1e6;
     int trips = argc > 2 ? std::atoi(argv[2]) : 200;
     Store store(data_dir() / kStoreFileName);
     WindowShell* shell_ptr = nullptr;
