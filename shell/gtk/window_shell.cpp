@@ -362,6 +362,11 @@ struct WindowShell::Impl {
         g_object_unref(content);
         timeline("web-view");
         configure(webkit_web_view_get_settings(w->view));
+        if (spec.label == main_window_spec().label) {
+            // Until the page first paints, the colour of the splash that covers it, not a white flash.
+            const GdkRGBA splash{0x0e / 255.0, 0x0f / 255.0, 0x12 / 255.0, 1.0};
+            webkit_web_view_set_background_color(w->view, &splash);
+        }
         g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
         g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), this);
         g_object_set_data(G_OBJECT(w->view), "vellumora-label", w.get());
