@@ -27,6 +27,10 @@ export const bridge = {
     if (!h) throw `Command ${cmd} not found`;
     return h(args);
   },
+  async invokeUnparsed(cmd: string, args: Record<string, unknown> = {}) {
+    const value = await bridge.invoke(cmd, args);
+    return () => value;
+  },
   listen: () => () => {},
   store: {
     async get(key: string) {

@@ -1,6 +1,6 @@
 // One method per core command, arguments positional in the command table's order. Rejections are
 // passed through untouched; callers normalise them with `asGitError`.
-import { invoke } from './bridge';
+import { invoke, invokeUnparsed } from './bridge';
 import type {
   AheadBehind,
   BranchInfo,
@@ -64,9 +64,12 @@ export const api = {
   compareRefs: (repoPath: P, base: string, target: string) =>
     invoke<DiffFile[]>('compare_refs', { repoPath, base, target }),
   listTree: (repoPath: P) => invoke<TreeFile[]>('list_tree', { repoPath }),
-  /** The tree only when it differs from the one whose hash the caller holds; else `files` is null. */
+  /**
+   * The tree only when it differs from the one whose hash the caller holds, else `files` is null;
+   * read from the answer (megabytes of JSON in a large repository) when the caller is ready for it.
+   */
   listTreeIfChanged: (repoPath: P, knownHash: string | null) =>
-    invoke<{ hash: string; files: TreeFile[] | null }>('list_tree_if_changed', { repoPath, knownHash }),
+    invokeUnparsed<{ hash: string; files: TreeFile[] | null }>('list_tree_if_changed', { repoPath, knownHash }),
   getFileContent: (repoPath: P, path: string) =>
     invoke<FileContent>('get_file_content', { repoPath, path }),
   writeFile: (repoPath: P, path: string, content: string) =>

@@ -48,11 +48,14 @@ function rejectionOf(e: unknown): unknown {
   return e instanceof Error ? parseJson(e.message) : e;
 }
 
-async function viaWebview(name: string, message: unknown): Promise<unknown> {
+/** What an answer's text becomes: its value, or (for `invokeUnparsed`) a function giving it. */
+type Reader = (text: unknown) => unknown;
+
+async function viaWebview(name: string, message: unknown, read: Reader = parseJson): Promise<unknown> {
   const h = handler(name);
   if (!h) throw 'Vellumora bridge unavailable';
   try {
-    return parseJson(await h.postMessage(message));
+    return read(await h.postMessage(message));
   } catch (e) {
     throw rejectionOf(e);
   }
@@ -79,7 +82,7 @@ function takeToken(): string {
 const token = typeof window !== 'undefined' && transport() === 'http' ? takeToken() : '';
 
 // Browser mode: 200 carries the result, 422 the rejection value; anything else is a refusal text.
-async function viaHttp(path: string, body: unknown): Promise<unknown> {
+async function viaHttp(path: string, body: unknown, read: Reader = parseJson): Promise<unknown> {
   let res: Response;
   try {
     res = await fetch(path, {
@@ -91,7 +94,7 @@ async function viaHttp(path: string, body: unknown): Promise<unknown> {
     throw `Vellumora server unreachable: ${e instanceof Error ? e.message : String(e)}`;
   }
   const text = await res.text();
-  if (res.ok) return parseJson(text);
+  if (res.ok) return read(text);
   if (res.status === 422) throw parseJson(text);
   throw text || `HTTP ${res.status}`;
 }
@@ -111,6 +114,16 @@ export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> =
   if (transport() === 'webview') return viaWebview(COMMAND_HANDLER, { cmd, args }) as Promise<T>;
   if (cmd === 'open_repo_window') return openRepoTab(args) as Promise<T>;
   return viaHttp(`api/invoke/${encodeURIComponent(cmd)}`, args) as Promise<T>;
+}
+
+/**
+ * As `invoke`, but the answer's JSON is parsed only when the returned function is called, so a
+ * large answer (the tree listing) can wait until what the user is waiting for has painted.
+ */
+export function invokeUnparsed<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<() => T> {
+  const later: Reader = (text) => () => parseJson(text);
+  if (transport() === 'webview') return viaWebview(COMMAND_HANDLER, { cmd, args }, later) as Promise<() => T>;
+  return viaHttp(`api/invoke/${encodeURIComponent(cmd)}`, args, later) as Promise<() => T>;
 }
 
 function shellOp(op: string, body: Record<string, unknown> = {}): Promise<unknown> {

@@ -62,7 +62,10 @@ export async function refresh(): Promise<void> {
   if (!repo) return;
   const seq = ++refreshStarted;
   launchMark('refresh-start');
-  const [snapshotApplied, treeApplied] = await Promise.all([refreshSnapshot(repo, seq), refreshTree(repo, seq)]);
+  const snapshotRead = refreshSnapshot(repo, seq);
+  // The tree is read at the same time, but taken in only once the snapshot has painted: parsing and
+  // applying a large tree would otherwise hold back the frame the user is waiting for.
+  const [snapshotApplied, treeApplied] = await Promise.all([snapshotRead, refreshTree(repo, seq, snapshotRead.then(afterPaint))]);
   if (snapshotApplied && treeApplied) mark('refresh-applied');
   launchDone();
   // Whether a selected file is gone takes both: a clean file is known by the tree alone.
@@ -124,10 +127,13 @@ async function refreshStatus(repo: Repo, seq: number): Promise<boolean> {
   return true;
 }
 
-async function refreshTree(repo: Repo, seq: number): Promise<boolean> {
+/** Re-reads the tree; its answer is taken in once `ready` settles. */
+async function refreshTree(repo: Repo, seq: number, ready?: Promise<unknown>): Promise<boolean> {
   let answer;
   try {
-    answer = await answered('tree', api.listTreeIfChanged(repo.path, snapshot.treeHash));
+    const read = await answered('tree', api.listTreeIfChanged(repo.path, snapshot.treeHash));
+    await ready;
+    answer = read();
   } catch (e) {
     if (win.activeRepoId === repo.id) notify('error', asGitError(e).message);
     return false;
@@ -138,6 +144,15 @@ async function refreshTree(repo: Repo, seq: number): Promise<boolean> {
   mark('tree-applied');
   launchPaintMark('tree-painted');
   return true;
+}
+
+/** After the browser has painted what was just applied; at most half a second, as a hidden page never paints. */
+function afterPaint(): Promise<void> {
+  if (typeof requestAnimationFrame === 'undefined') return Promise.resolve();
+  return new Promise((done) => {
+    requestAnimationFrame(() => setTimeout(done, 0));
+    setTimeout(done, 500);
+  });
 }
 
 /** Marks when a read of the launch's refresh answered. */
