@@ -97,7 +97,8 @@ export const explorerJourneys = {
     await page.keyboard.press('Control+s');
     await onDisk(repo, 'src/app.ts', 'export const a = 1;\n// edited\n// end\n// again   ');
     await page.keyboard.press('Control+Shift+f');
-    await toast(page, 'Formatted');
+    // The first format's toast may still be up: wait for this format's text in the editor.
+    await page.waitForFunction(() => !document.querySelector('.cm-content')?.textContent?.includes('again   '));
     await page.keyboard.press('Control+s');
     await onDisk(repo, 'src/app.ts', 'export const a = 1;\n// edited\n// end\n// again\n');
 
