@@ -28,9 +28,9 @@ std::string read_api() {
     return {};
 }
 
-// Each `invoke<T>('name', { key, key: value })` (the object optionally wrapped in args(...)).
+// Each `invoke<T>('name', { key, key: value })` or `invokeUnparsed<T>(...)` (the object optionally wrapped in args(...)).
 std::map<std::string, Keys> api_commands(const std::string& source) {
-    static const std::regex call(R"(invoke(?:<[^(]*?>)?\(\s*'(\w+)'\s*(?:,\s*(?:args\()?\{([^}]*)\})?)");
+    static const std::regex call(R"(invoke(?:Unparsed)?(?:<[^(]*?>)?\(\s*'(\w+)'\s*(?:,\s*(?:args\()?\{([^}]*)\})?)");
     static const std::regex key(R"((\w+)\s*(?::[^,]*)?(?:,|$))");
     std::map<std::string, Keys> out;
     for (std::sregex_iterator it(source.begin(), source.end(), call), end; it != end; ++it) {
