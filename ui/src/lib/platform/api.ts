@@ -84,8 +84,15 @@ export const api = {
   restorePath: (repoPath: P, path: string) =>
     invoke<RestoreOutcome>('restore_path', { repoPath, path }),
   /** A later search with the same `searchId` ends this one's git run in the core. */
-  grepRepo: (repoPath: P, query: string, caseSensitive: boolean, regex: boolean, wholeWord: boolean, searchId: string | null = null) =>
-    invoke<GrepResult>('grep_repo', { repoPath, query, caseSensitive, regex, wholeWord, searchId }),
+  grepRepo: (
+    repoPath: P,
+    query: string,
+    caseSensitive: boolean,
+    regex: boolean,
+    wholeWord: boolean,
+    searchId: string | null = null,
+    searchRun: number | null = null,
+  ) => invoke<GrepResult>('grep_repo', { repoPath, query, caseSensitive, regex, wholeWord, searchId, searchRun }),
   applyPatch: (repoPath: P, patch: string, cached: boolean, reverse: boolean) =>
     invoke<null>('apply_patch', { repoPath, patch, cached, reverse }),
   stagePath: (repoPath: P, path: string, force = false) =>
