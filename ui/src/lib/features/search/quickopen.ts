@@ -6,7 +6,6 @@ import {
   LIMIT,
   lowerSameLength,
   normalizeQuery,
-  rankPaths,
   runAfter,
   withPositions,
   type FuzzyMatch,
@@ -58,8 +57,9 @@ export class QuickOpenRanker {
     const all = Int32Array.from(this.paths, (_, i) => i);
     const n = all.length;
     const empty: Stage = { query: '', ids: all, prev: new Int32Array(n).fill(-1), run: new Int32Array(n), points: new Float64Array(n) };
-    // An empty query lists every file in the locale's order: sorted once, not per keystroke.
-    empty.top = rankPaths('', entries);
+    // An empty query scores every file 0, so it lists them in the locale's order: once, not per keystroke.
+    empty.top = [];
+    for (const path of this.paths) keepBest(empty.top, LIMIT, path, 0);
     this.stages = [empty];
   }
 
