@@ -77,21 +77,24 @@ export class QuickOpenRanker {
   private extend(from: Stage, query: string): Stage {
     const k = from.query.length;
     const ch = query[k];
-    const size = from.ids.length;
+    // Locals, not fields, in the loop: one engine reads a field again on every turn.
+    const { paths, lower, nameStart } = this;
+    const { ids: fromIds, prev: fromPrev, run: fromRun, points: fromPoints } = from;
+    const size = fromIds.length;
     const ids = new Int32Array(size);
     const prev = new Int32Array(size);
     const run = new Int32Array(size);
     const points = new Float64Array(size);
     let count = 0;
     for (let i = 0; i < size; i++) {
-      const id = from.ids[i];
-      const hit = this.lower[id].indexOf(ch, from.prev[i] + 1);
+      const id = fromIds[i];
+      const hit = lower[id].indexOf(ch, fromPrev[i] + 1);
       if (hit < 0) continue;
-      const r = runAfter(k, hit, from.prev[i], from.run[i]);
+      const r = runAfter(k, hit, fromPrev[i], fromRun[i]);
       ids[count] = id;
       prev[count] = hit;
       run[count] = r;
-      points[count] = from.points[i] + hitPoints(this.paths[id], hit, r, this.nameStart[id]);
+      points[count] = fromPoints[i] + hitPoints(paths[id], hit, r, nameStart[id]);
       count++;
     }
     return {
