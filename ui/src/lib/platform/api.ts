@@ -83,7 +83,10 @@ export const api = {
     invoke<string>('duplicate_path', { repoPath, path }),
   restorePath: (repoPath: P, path: string) =>
     invoke<RestoreOutcome>('restore_path', { repoPath, path }),
-  /** A later search with the same `searchId` ends this one's git run in the core. */
+  /**
+   * A later search with the same `searchId` ends this one's git run in the core; with a `searchRun`,
+   * the hits found so far arrive as "search-hits" events while git runs.
+   */
   grepRepo: (
     repoPath: P,
     query: string,
