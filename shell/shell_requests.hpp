@@ -15,8 +15,6 @@ using EventSink = std::function<void(std::string_view event, const Json& payload
 
 inline constexpr std::string_view kPreferencesItem = "preferences";
 inline constexpr std::string_view kPreferencesEvent = "menu-preferences";
-// git's progress for an operation, sent to the window (or browser tab) that started it.
-inline constexpr std::string_view kProgressEvent = "progress";
 
 // The menu's one custom item; the platform's own items act by themselves.
 void on_menu_item(std::string_view id, const EventSink& emit);

@@ -60,7 +60,7 @@ struct Task {
     std::optional<Clock::time_point> started;
     std::string operation_id;                  // empty: not an operation the user can end
     std::shared_ptr<Cancellation> operation;
-    Dispatcher::ProgressEmitter progress;
+    Dispatcher::EventEmitter events;           // the first asker's: those who share its run get none
     std::optional<Clock::time_point> keep_until; // a read started ahead: joinable until then
     std::optional<Outcome> kept;                 // its answer, finished before anyone asked
 };
@@ -113,7 +113,7 @@ struct Dispatcher::State {
         for (unsigned i = 0; i < n; ++i) lane.workers.emplace_back([this, &lane] { work(lane); });
     }
 
-    void post(std::string name, Json args, Responder respond, ProgressEmitter progress,
+    void post(std::string name, Json args, Responder respond, EventEmitter events,
               std::optional<Clock::time_point> keep_until = {}) {
         auto task = std::make_shared<Task>();
         task->repo = text_arg(args, "repoPath");
@@ -145,10 +145,8 @@ struct Dispatcher::State {
             if (!ready) {
                 // Registered while queued, so a cancel that comes before a worker is free still counts.
                 task->operation_id = text_arg(args, "operationId");
-                if (!task->operation_id.empty()) {
-                    task->operation = user_operations().begin(task->operation_id);
-                    task->progress = std::move(progress);
-                }
+                if (!task->operation_id.empty()) task->operation = user_operations().begin(task->operation_id);
+                task->events = std::move(events);
                 task->name = std::move(name);
                 task->args = std::move(args);
                 task->generation = generation;
@@ -196,15 +194,18 @@ struct Dispatcher::State {
         return table.invoke(task.name, task.args, git);
     }
 
-    // An operation's runs watch its cancellation and report their progress; once cancelled, its
-    // failure is the cancellation, whatever the run that noticed it made of it.
+    // A command's events go to its asker. An operation's runs watch its cancellation and report their
+    // progress; once cancelled, its failure is the cancellation, whatever the run that noticed it
+    // made of it.
     Outcome run(const Task& task) {
+        std::optional<EventScope> events;
+        if (task.events) events.emplace(task.events);
         if (!task.operation) return invoke(task);
         Outcome outcome;
         {
             CancelScope cancel(*task.operation);
             ProgressScope progress([&task](const Progress& p) {
-                if (task.progress) task.progress(p.to_json(task.operation_id));
+                if (task.events) task.events(kProgressEvent, p.to_json(task.operation_id));
             });
             outcome = table.invoke(task.name, task.args, git);
         }
@@ -250,13 +251,13 @@ Dispatcher::Dispatcher(const CommandTable& table, Runner& git, unsigned workers)
 
 Dispatcher::~Dispatcher() = default;
 
-void Dispatcher::dispatch(std::string name, Json args, Responder respond, ProgressEmitter progress) {
+void Dispatcher::dispatch(std::string name, Json args, Responder respond, EventEmitter events) {
     const Command* c = table_.find(name);
     if (!c || c->thread == CommandThread::Main) {
         respond(table_.invoke(name, args, git_)); // the unknown name is rejected here too
         return;
     }
-    state_->post(std::move(name), std::move(args), std::move(respond), std::move(progress));
+    state_->post(std::move(name), std::move(args), std::move(respond), std::move(events));
 }
 
 void Dispatcher::start_early(std::string name, Json args, std::chrono::milliseconds keep) {

@@ -7,14 +7,16 @@
 #include <string>
 
 #include "core/bridge/command_table.hpp"
+#include "core/git/events.hpp"
 
 namespace vm {
 
 class Dispatcher {
 public:
     using Responder = std::function<void(Outcome)>;
-    // Receives the progress records of a request that names an `operationId`, on its worker.
-    using ProgressEmitter = std::function<void(const Json&)>;
+    // Receives the events a request sends while it runs (an operation's progress, a search's first
+    // hits), on its worker.
+    using EventEmitter = EventSink;
 
     // Workers of the local lane: the nine reads of a refresh run at once, for several repositories.
     // Network and hosting commands have a lane of their own, a third of this size, so a hanging
@@ -32,8 +34,8 @@ public:
     // leave the others answerable; a read identical to one that is queued or has only just started,
     // with no other command on its repository since, shares that run and its answer.
     // A request with an `operationId` can be ended by `cancel_operation` (it is then rejected with the
-    // "cancelled" error) and reports git's progress to `progress`.
-    void dispatch(std::string name, Json args, Responder respond, ProgressEmitter progress = {});
+    // "cancelled" error) and reports git's progress to `events` as the event "progress".
+    void dispatch(std::string name, Json args, Responder respond, EventEmitter events = {});
 
     // Starts a read before anyone asks for it (one the page is known to ask for once it has loaded):
     // the first identical request within `keep`, with no other command on its repository since,

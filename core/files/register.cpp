@@ -34,11 +34,13 @@ void register_files_commands(CommandTable& t) {
           [](Runner& git, const Args& a) { return to_answer(restore_path(git, a.text("repoPath"), a.text("path"))); });
     t.add("grep_repo",
           {repo, {"query", ParamKind::Text}, {"caseSensitive", ParamKind::Boolean}, {"regex", ParamKind::Boolean},
-           {"wholeWord", ParamKind::Boolean}, {"searchId", ParamKind::OptionalText}},
+           {"wholeWord", ParamKind::Boolean}, {"searchId", ParamKind::OptionalText},
+           {"searchRun", ParamKind::OptionalCount}},
           [](Runner& git, const Args& a) {
               const GrepQuery q{a.text("query"), a.boolean("caseSensitive"), a.boolean("regex"), a.boolean("wholeWord")};
               const auto& id = a.optional_text("searchId");
-              return to_answer(id ? grep_repo_newest(git, a.text("repoPath"), q, *id) : grep_repo(git, a.text("repoPath"), q));
+              if (!id) return to_answer(grep_repo(git, a.text("repoPath"), q));
+              return to_answer(grep_repo_newest(git, a.text("repoPath"), q, *id, a.optional_count("searchRun")));
           });
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/git/cancel.hpp"
+#include "core/git/events.hpp"
 #include "core/git/text.hpp"
 
 namespace vm {
@@ -17,14 +18,6 @@ std::string_view first_chars(std::string_view s, std::size_t max) {
         if (chars++ == max) return s.substr(0, i);
     }
     return s;
-}
-
-// The next line of `out`, which then starts after it.
-std::string_view next_line(std::string_view& out) {
-    const auto eol = out.find('\n');
-    const std::string_view line = out.substr(0, eol);
-    out.remove_prefix(eol == std::string_view::npos ? out.size() : eol + 1);
-    return line;
 }
 
 struct HitLine {
@@ -65,43 +58,86 @@ Argv grep_args(const GrepQuery& q) {
     return args;
 }
 
-GrepResult parse_grep(std::string_view out) {
-    GrepResult result;
-    std::string_view previous_path;
-    bool any = false;
-    while (!out.empty()) {
-        const std::string_view line = next_line(out);
-        if (line.empty()) continue;
-        if (result.hits.size() == kMaxGrepHits) {
-            result.truncated = true;
-            break;
-        }
-        const auto hit = split_hit(line);
-        if (!hit) continue;
-        if (!any || hit->path != previous_path) ++result.files;
-        any = true;
-        previous_path = hit->path;
-        std::string_view text = hit->text;
-        while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-        result.hits.push_back({std::string(hit->path), hit->line, std::string(first_chars(text, kMaxHitChars))});
-    }
-    return result;
-}
-
-bool HitCap::operator()(std::string_view out) {
-    for (auto end = out.find('\n', scanned_); end != std::string_view::npos; end = out.find('\n', scanned_)) {
-        const std::string_view line = out.substr(scanned_, end - scanned_);
+bool GrepReader::operator()(std::string_view out) {
+    for (auto end = out.find('\n', scanned_); end != std::string_view::npos && !result_.truncated;
+         end = out.find('\n', scanned_)) {
+        add(out.substr(scanned_, end - scanned_));
         scanned_ = end + 1;
-        if (line.empty()) continue;
-        if (hits_ == kMaxGrepHits) return true;
-        if (split_hit(line)) ++hits_;
     }
-    return false;
+    return result_.truncated;
 }
 
-Result<GrepResult> grep_repo(Runner& git, const std::string& repo, const GrepQuery& q) {
+void GrepReader::finish(std::string_view out) {
+    if (!(*this)(out) && scanned_ < out.size()) add(out.substr(scanned_));
+    scanned_ = out.size();
+}
+
+// Git's output is read here as raw bytes while it grows; a hit's texts must be valid UTF-8 at once.
+void GrepReader::add(std::string_view raw) {
+    if (raw.empty()) return;
+    if (result_.hits.size() == kMaxGrepHits) {
+        result_.truncated = true;
+        return;
+    }
+    const std::string line = lossy_utf8(raw);
+    const auto hit = split_hit(line);
+    if (!hit) return;
+    if (result_.hits.empty() || hit->path != previous_path_) ++result_.files;
+    previous_path_ = hit->path;
+    std::string_view text = hit->text;
+    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+    result_.hits.push_back({std::string(hit->path), hit->line, std::string(first_chars(text, kMaxHitChars))});
+}
+
+GrepResult parse_grep(std::string_view out) {
+    GrepReader reader;
+    reader.finish(out);
+    return reader.result();
+}
+
+namespace {
+
+// Sends the hits read since the last batch, at most once an interval, while git runs: a large result
+// shows its first hits long before the whole answer.
+class HitBatches {
+public:
+    HitBatches(const HitStream& stream, const EventSink& sink)
+        : stream_(stream), sink_(sink), next_(Clock::now() + stream.every) {}
+
+    void send(const GrepResult& so_far) {
+        const auto now = Clock::now();
+        if (now < next_ || so_far.hits.size() == sent_) return;
+        // A superseded search's hits are of no use to anyone.
+        if (const Cancellation* c = current_cancellation(); c && c->cancelled()) return;
+        Json hits = Json::array();
+        for (auto i = sent_; i < so_far.hits.size(); ++i) hits.push_back(so_far.hits[i].to_json());
+        sink_(kSearchHitsEvent, Json{{"search_id", stream_.search_id}, {"run", stream_.run}, {"offset", sent_},
+                                     {"hits", std::move(hits)}, {"files", so_far.files}});
+        sent_ = so_far.hits.size();
+        next_ = now + stream_.every;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    const HitStream& stream_;
+    const EventSink& sink_;
+    Clock::time_point next_;
+    std::size_t sent_ = 0;
+};
+
+} // namespace
+
+Result<GrepResult> grep_repo(Runner& git, const std::string& repo, const GrepQuery& q, const std::optional<HitStream>& stream) {
     if (trim(q.text).empty()) return GrepResult{};
-    auto run = git.run_git_until(repo, grep_args(q), RunMode::ReadOnly, HitCap{});
+    const EventSink* events = stream ? current_events() : nullptr;
+    std::optional<HitBatches> batches;
+    if (events) batches.emplace(*stream, *events);
+    GrepReader reader;
+    auto run = git.run_git_until(repo, grep_args(q), RunMode::ReadOnly, [&](std::string_view out) {
+        const bool whole = reader(out);
+        if (batches && !whole) batches->send(reader.result());
+        return whole;
+    });
     if (!run) return fail(run.error());
     if (run->stopped) return parse_grep(run->out);
     if (run->code == 1) return GrepResult{};
@@ -112,15 +148,16 @@ Result<GrepResult> grep_repo(Runner& git, const std::string& repo, const GrepQue
     return parse_grep(run->out);
 }
 
-Result<GrepResult> grep_repo_newest(Runner& git, const std::string& repo, const GrepQuery& q, const std::string& key) {
+Result<GrepResult> grep_repo_newest(Runner& git, const std::string& repo, const GrepQuery& q, const std::string& key,
+                                    std::optional<std::uint32_t> run) {
     static NewestRuns searches;
-    const auto run = searches.begin(key);
+    const auto cancellation = searches.begin(key);
     Result<GrepResult> result;
     {
-        CancelScope scope(*run);
-        result = grep_repo(git, repo, q);
+        CancelScope scope(*cancellation);
+        result = grep_repo(git, repo, q, run ? std::optional<HitStream>(HitStream{key, *run}) : std::nullopt);
     }
-    searches.end(key, run);
+    searches.end(key, cancellation);
     return result;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Project search: `git grep` over tracked and untracked files, capped in hits and line length.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,9 @@ namespace vm {
 
 inline constexpr std::size_t kMaxGrepHits = 2000;
 inline constexpr std::size_t kMaxHitChars = 400;
+// A search of a window sends the hits found so far this often while git runs, as this event.
+inline constexpr std::chrono::milliseconds kHitBatchInterval{100};
+inline constexpr std::string_view kSearchHitsEvent = "search-hits";
 
 struct GrepHit {
     std::string path;
@@ -36,21 +41,37 @@ struct GrepQuery {
 };
 
 Argv grep_args(const GrepQuery& q);
-// Parses `grep -n -z` output: path NUL line NUL text, one hit per line.
-GrepResult parse_grep(std::string_view out);
-// Said of git's output as it grows: true once it holds a line past the hit cap, so that parse_grep
-// already gives its whole answer, truncated.
-class HitCap {
+// Reads `grep -n -z` output (path NUL line NUL text, one hit per line) as it grows.
+class GrepReader {
 public:
+    // Reads the complete lines of `out`, git's output so far, that came since the last call; true
+    // once a line past the hit cap came, so that the result is whole, truncated.
     bool operator()(std::string_view out);
+    // Reads a last line that has no line feed.
+    void finish(std::string_view out);
+    const GrepResult& result() const { return result_; }
 
 private:
-    std::size_t scanned_ = 0; // complete lines before this offset are counted
-    std::size_t hits_ = 0;
+    void add(std::string_view line);
+    std::size_t scanned_ = 0; // complete lines before this offset are read
+    std::string previous_path_;
+    GrepResult result_;
 };
-Result<GrepResult> grep_repo(Runner& git, const std::string& repo, const GrepQuery& q);
+GrepResult parse_grep(std::string_view out);
+
+// A window's search run whose hits are sent while git still runs, in batches to the events of the
+// current command (`current_events`): {search_id, run, offset, hits, files}, `offset` being the
+// number of hits sent before and `files` the files with hits so far.
+struct HitStream {
+    std::string search_id;
+    std::uint32_t run = 0;
+    std::chrono::milliseconds every = kHitBatchInterval;
+};
+Result<GrepResult> grep_repo(Runner& git, const std::string& repo, const GrepQuery& q,
+                             const std::optional<HitStream>& stream = std::nullopt);
 // As grep_repo, where a later search under the same key ends this one's git run: a window's search
 // superseded by the next keystroke stops at once instead of reading on for nobody.
-Result<GrepResult> grep_repo_newest(Runner& git, const std::string& repo, const GrepQuery& q, const std::string& key);
+Result<GrepResult> grep_repo_newest(Runner& git, const std::string& repo, const GrepQuery& q, const std::string& key,
+                                    std::optional<std::uint32_t> run = std::nullopt);
 
 } // namespace vm

@@ -12,6 +12,9 @@
 
 namespace vm {
 
+// The event that carries an operation's progress to the window that started it.
+inline constexpr std::string_view kProgressEvent = "progress";
+
 struct Progress {
     std::string phase;                   // "Receiving objects", without git's "remote: " prefix
     std::optional<unsigned> percent;     // absent while git counts without knowing the total

@@ -168,18 +168,18 @@ struct WindowShell::Impl {
         return {};
     }
 
-    struct ProgressJob {
+    struct EventJob {
         Impl* impl;
         std::string label;
         std::string script;
     };
 
-    // Progress comes from workers: it reaches the window on the main thread, if it is still open.
-    Dispatcher::ProgressEmitter progress_to(std::string label) {
-        return [this, label = std::move(label)](const Json& record) {
-            auto* job = new ProgressJob{this, label, event_script(kProgressEvent, record)};
+    // A request's events come from workers: they reach its window on the main thread, if it is still open.
+    Dispatcher::EventEmitter events_to(std::string label) {
+        return [this, label = std::move(label)](std::string_view event, const Json& payload) {
+            auto* job = new EventJob{this, label, event_script(event, payload)};
             g_main_context_invoke(nullptr, [](gpointer data) -> gboolean {
-                std::unique_ptr<ProgressJob> job(static_cast<ProgressJob*>(data));
+                std::unique_ptr<EventJob> job(static_cast<EventJob*>(data));
                 if (ShellWindow* w = job->impl->find(job->label))
                     webkit_web_view_evaluate_javascript(w->view, job->script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
                 return G_SOURCE_REMOVE;
@@ -252,7 +252,7 @@ struct WindowShell::Impl {
         auto* pending = new PendingReply(reply, jsc_value_get_context(message), cmd->get<std::string>());
         impl->dispatcher.dispatch(cmd->get<std::string>(), std::move(args),
                                   [pending](Outcome o) { answer_on_main(pending, std::move(o)); },
-                                  impl->progress_to(impl->label_of(content)));
+                                  impl->events_to(impl->label_of(content)));
         return TRUE;
     }
 

@@ -324,9 +324,9 @@ struct BrowserServer::Impl {
         auto promise = std::make_shared<std::promise<Outcome>>();
         auto done = promise->get_future();
         post_to_main([this, name, args = std::move(*args), promise]() mutable {
-            // Event streams are not told apart by tab: each tab follows only the operation ids it made.
+            // Event streams are not told apart by tab: each tab follows only the operation and search ids it made.
             dispatcher.dispatch(name, std::move(args), [promise](Outcome o) { promise->set_value(std::move(o)); },
-                                [this](const Json& record) { emit(kProgressEvent, record); });
+                                [this](std::string_view event, const Json& payload) { emit(event, payload); });
         });
         answer(res, done.get());
     }

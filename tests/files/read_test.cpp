@@ -5,6 +5,7 @@
 #include "core/files/content.hpp"
 #include "core/files/search.hpp"
 #include "core/files/tree.hpp"
+#include "core/git/events.hpp"
 #include "tests/files/repo_fixture.hpp"
 
 namespace vm::test {
@@ -235,10 +236,52 @@ TEST_F(ReadCommands, GrepStopsReadingAtItsCapWithTheSameAnswerAsAWholeRead) {
     EXPECT_TRUE(r->truncated);
     EXPECT_EQ(r->hits.size(), kMaxGrepHits);
 
-    auto capped = runner.run_git_until(repo, grep_args(q), RunMode::ReadOnly, HitCap{});
+    auto capped = runner.run_git_until(repo, grep_args(q), RunMode::ReadOnly, GrepReader{});
     ASSERT_TRUE(capped);
     EXPECT_TRUE(capped->stopped);
     EXPECT_LT(capped->out.size(), whole->out.size() / 4);
+}
+
+TEST_F(ReadCommands, GrepSendsItsHitsInBatchesWhileGitRunsAndAnswersAsWithout) {
+    // Far more output than a pipe holds, so git's output arrives in many pieces.
+    for (int f = 0; f < 30; ++f) {
+        std::string lines;
+        for (int i = 0; i < 60; ++i) lines += "match " + std::string(300, 'x') + " " + std::to_string(i) + "\n";
+        write("f" + std::to_string(f) + ".txt", lines);
+    }
+    const GrepQuery q{"match", true, false, false};
+    std::vector<Json> batches;
+    Result<GrepResult> streamed;
+    {
+        EventScope events([&](std::string_view event, const Json& payload) {
+            EXPECT_EQ(event, "search-hits");
+            batches.push_back(payload);
+        });
+        streamed = grep_repo(runner, repo, q, HitStream{"window-1", 7, std::chrono::milliseconds(0)});
+    }
+    ASSERT_TRUE(streamed) << streamed.error().message();
+    const auto plain = grep_repo(runner, repo, q);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(streamed->to_json().dump(), plain->to_json().dump());
+    EXPECT_EQ(plain->hits.size(), 1800u);
+
+    ASSERT_GT(batches.size(), 1u);
+    const Json hits = plain->to_json()["hits"];
+    std::size_t sent = 0;
+    for (const auto& b : batches) {
+        EXPECT_EQ(b["search_id"], "window-1");
+        EXPECT_EQ(b["run"], 7);
+        EXPECT_EQ(b["offset"], sent);
+        for (const auto& h : b["hits"]) EXPECT_EQ(h, hits[sent++]);
+        EXPECT_EQ(b["files"], (sent + 59) / 60);
+    }
+    EXPECT_LE(sent, hits.size());
+
+    // Without a stream, or without anyone to send to, nothing is sent.
+    batches.clear();
+    EventScope events([&](std::string_view, const Json& payload) { batches.push_back(payload); });
+    ASSERT_TRUE(grep_repo(runner, repo, q));
+    EXPECT_TRUE(batches.empty());
 }
 
 TEST_F(ReadCommands, GrepWithAPatternThatDoesNotCompileFails) {

@@ -49,7 +49,7 @@ const std::vector<Expected> kCommands = {
     {"delete_path", repo({{"path", T}})},
     {"duplicate_path", repo({{"path", T}})},
     {"restore_path", repo({{"path", T}})},
-    {"grep_repo", repo({{"query", T}, {"caseSensitive", B}, {"regex", B}, {"wholeWord", B}, {"searchId", O}})},
+    {"grep_repo", repo({{"query", T}, {"caseSensitive", B}, {"regex", B}, {"wholeWord", B}, {"searchId", O}, {"searchRun", OC}})},
     {"apply_patch", repo({{"patch", T}, {"cached", B}, {"reverse", B}})},
     {"stage_path", repo({{"path", T}, {"force", B}})},
     {"unstage_path", repo({{"path", T}})},

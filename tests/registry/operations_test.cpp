@@ -46,9 +46,9 @@ protected:
         auto answer = std::make_shared<std::promise<Outcome>>();
         auto done = answer->get_future();
         dispatcher.dispatch(name, std::move(args), [answer](Outcome o) { answer->set_value(std::move(o)); },
-                            [this, progress](const Json& p) {
+                            [this, progress](std::string_view event, const Json& p) {
                                 std::lock_guard lock(mu);
-                                if (progress) progress->push_back(p);
+                                if (progress && event == "progress") progress->push_back(p);
                             });
         return done.get();
     }

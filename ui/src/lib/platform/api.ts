@@ -83,9 +83,19 @@ export const api = {
     invoke<string>('duplicate_path', { repoPath, path }),
   restorePath: (repoPath: P, path: string) =>
     invoke<RestoreOutcome>('restore_path', { repoPath, path }),
-  /** A later search with the same `searchId` ends this one's git run in the core. */
-  grepRepo: (repoPath: P, query: string, caseSensitive: boolean, regex: boolean, wholeWord: boolean, searchId: string | null = null) =>
-    invoke<GrepResult>('grep_repo', { repoPath, query, caseSensitive, regex, wholeWord, searchId }),
+  /**
+   * A later search with the same `searchId` ends this one's git run in the core; with a `searchRun`,
+   * the hits found so far arrive as "search-hits" events while git runs.
+   */
+  grepRepo: (
+    repoPath: P,
+    query: string,
+    caseSensitive: boolean,
+    regex: boolean,
+    wholeWord: boolean,
+    searchId: string | null = null,
+    searchRun: number | null = null,
+  ) => invoke<GrepResult>('grep_repo', { repoPath, query, caseSensitive, regex, wholeWord, searchId, searchRun }),
   applyPatch: (repoPath: P, patch: string, cached: boolean, reverse: boolean) =>
     invoke<null>('apply_patch', { repoPath, patch, cached, reverse }),
   stagePath: (repoPath: P, path: string, force = false) =>

@@ -113,6 +113,16 @@ export interface GrepResult {
   files: number;
 }
 
+/** Hits a window's search run sends while git still runs ("search-hits"): `offset` hits came before. */
+export interface HitBatch {
+  search_id: string;
+  run: number;
+  offset: number;
+  hits: GrepHit[];
+  /** Files with hits so far. */
+  files: number;
+}
+
 export interface RefLabel {
   name: string;
   kind: 'head' | 'tag' | 'local' | 'remote';

@@ -6,9 +6,9 @@ vi.mock('../../platform/bridge', async () => (await import('../../../../test/fak
 import { resetSlicesForTests } from '../../state/slices.svelte';
 import { setActive } from '../../state/repos';
 import { win } from '../../state/window.svelte';
-import { runSearch, setSearchOption } from './actions';
+import { applyHitBatch, runSearch, setSearchOption } from './actions';
 import { search } from './state.svelte';
-import type { GrepResult } from '../../platform/types';
+import type { GrepHit, GrepResult } from '../../platform/types';
 
 const result = (path: string): GrepResult => ({ hits: [{ path, line: 1, text: 'x' }], files: 1, truncated: false });
 
@@ -73,5 +73,54 @@ describe('runSearch', () => {
     expect(calls[1]).toMatchObject({ repoPath: '/work/a', query: 'needle', caseSensitive: false, regex: false, wholeWord: true });
     expect(typeof calls[0].searchId).toBe('string');
     expect(calls[1].searchId).toBe(calls[0].searchId);
+  });
+});
+
+describe('hits while the search runs', () => {
+  const hit = (path: string, line: number): GrepHit => ({ path, line, text: 'x' });
+  /** A batch maker for the n-th grep_repo call: its window id and run, as the core sends them. */
+  const batchesOf = (n: number) => {
+    const { searchId, searchRun } = fake.calls.filter((c) => c.cmd === 'grep_repo')[n].args;
+    return (offset: number, hits: GrepHit[], files = 1) =>
+      ({ search_id: String(searchId), run: Number(searchRun), offset, hits, files });
+  };
+
+  it('shows the batches in order, then the answer replaces them', async () => {
+    const pending = holdSearches();
+    search.result = result('old.ts');
+    const running = runSearch('needle');
+    const batch = batchesOf(0);
+    expect(search.partial).toBeNull();
+    applyHitBatch(batch(0, [hit('a.ts', 1)]));
+    applyHitBatch(batch(2, [hit('a.ts', 9)])); // one missed: dropped
+    applyHitBatch(batch(1, [hit('a.ts', 2), hit('b.ts', 1)], 2));
+    expect(search.partial).toEqual({ hits: [hit('a.ts', 1), hit('a.ts', 2), hit('b.ts', 1)], files: 2, truncated: false });
+    expect(search.loading).toBe(true);
+    const shown = search.shownRun;
+
+    pending[0].release(result('a.ts'));
+    await running;
+    applyHitBatch(batch(3, [hit('c.ts', 1)])); // after the answer: dropped
+    expect([search.partial, search.result, search.loading, search.shownRun]).toEqual([null, result('a.ts'), false, shown]);
+  });
+
+  it("drops a superseded run's batches, another window's, and any after a repository switch", async () => {
+    const pending = holdSearches();
+    void runSearch('one');
+    const older = batchesOf(0);
+    void runSearch('two');
+    const newer = batchesOf(1);
+    applyHitBatch(older(0, [hit('old.ts', 1)]));
+    applyHitBatch({ ...newer(0, [hit('other.ts', 1)]), search_id: 'search-of-another-window' });
+    expect(search.partial).toBeNull();
+    applyHitBatch(newer(0, [hit('new.ts', 1)]));
+    expect(search.partial?.hits).toEqual([hit('new.ts', 1)]);
+
+    await setActive('b');
+    applyHitBatch(newer(1, [hit('new.ts', 2)]));
+    expect(search.partial).toBeNull();
+    pending.forEach((p) => p.release(result('late.ts')));
+    await settle();
+    expect(search.result).toBeNull();
   });
 });

@@ -15,7 +15,6 @@ export function normalizeQuery(query: string): string {
   return lowerSameLength(query.replace(/\s+/g, ''));
 }
 
-const BOUNDARY_BEFORE = '/-_. ';
 const PATH_LENGTH_PENALTY = 0.05;
 
 /** Scores `path` against a normalised query; null when the query is not a subsequence of it. */
@@ -35,18 +34,31 @@ function scoreOf(query: string, path: string, lower: string, positions?: number[
   for (let q = 0; q < query.length; q++) {
     const hit = lower.indexOf(query[q], prev + 1);
     if (hit < 0) return null;
-    if (q > 0 && hit === prev + 1) {
-      run++;
-      score += 8 + 2 * run;
-    } else {
-      run = 0;
-      score += hit === 0 || BOUNDARY_BEFORE.includes(path[hit - 1]) ? 7 : isUpperAscii(path[hit]) ? 4 : 1;
-    }
-    if (hit >= nameStart) score += 3;
+    run = runAfter(q, hit, prev, run);
+    score += hitPoints(path, hit, run, nameStart);
     positions?.push(hit);
     prev = hit;
   }
-  return score - PATH_LENGTH_PENALTY * path.length;
+  return finalScore(score, path);
+}
+
+/** The run after query character `q` is found at `hit`: one longer when it follows the previous hit. */
+export function runAfter(q: number, hit: number, prev: number, run: number): number {
+  return q > 0 && hit === prev + 1 ? run + 1 : 0;
+}
+
+/**
+ * The points of a query character found at `hit`: a growing run scores 10, 12, 14…; otherwise 7 after
+ * a separator or at the start, 4 on an upper-case letter, else 1; 3 more within the file name.
+ */
+export function hitPoints(path: string, hit: number, run: number, nameStart: number): number {
+  const points = run > 0 ? 8 + 2 * run : hit === 0 || isBoundary(path.charCodeAt(hit - 1)) ? 7 : isUpperAscii(path.charCodeAt(hit)) ? 4 : 1;
+  return hit >= nameStart ? points + 3 : points;
+}
+
+/** A path's score from its points: shorter paths win near-ties. */
+export function finalScore(points: number, path: string): number {
+  return points - PATH_LENGTH_PENALTY * path.length;
 }
 
 const collator = new Intl.Collator();
@@ -74,41 +86,32 @@ function loweredPaths(entries: readonly { path: string }[]): LoweredListing {
   return lowered;
 }
 
-/**
- * The best `limit` matches of the query among the files of the tree listing (folders skipped).
- * `among` restricts the search to those entry indices; `matched` collects the index of every match,
- * so a longer query can search only what the shorter one matched.
- */
-export function rankPaths(
-  query: string,
-  entries: readonly { path: string; is_dir: boolean }[],
-  limit = LIMIT,
-  among?: readonly number[],
-  matched?: number[],
-): FuzzyMatch[] {
+/** The best `limit` matches of the query among the files of the tree listing (folders skipped). */
+export function rankPaths(query: string, entries: readonly { path: string; is_dir: boolean }[], limit = LIMIT): FuzzyMatch[] {
   const q = normalizeQuery(query);
   const lowered = loweredPaths(entries);
   const top: FuzzyMatch[] = [];
-  const count = among ? among.length : entries.length;
-  for (let i = 0; i < count; i++) {
-    const n = among ? among[i] : i;
-    const entry = entries[n];
-    if (entry.is_dir) continue;
+  entries.forEach((entry, n) => {
+    if (entry.is_dir) return;
     // A listing changed in place still scores right: a changed entry is lower-cased on the spot.
     const lower = lowered.paths[n] === entry.path ? lowered.lower[n] : lowerSameLength(entry.path);
     const score = scoreOf(q, entry.path, lower);
-    if (score === null) continue;
-    matched?.push(n);
-    // A full list only takes what beats its last entry; only those pay for their positions.
-    const last = top[limit - 1];
-    if (top.length === limit && (score < last.score || (score === last.score && collator.compare(entry.path, last.path) >= 0))) {
-      continue;
-    }
-    const candidate: FuzzyMatch = { path: entry.path, score, positions: [] };
-    scoreOf(q, entry.path, lower, candidate.positions);
-    insertSorted(top, candidate);
-    if (top.length > limit) top.pop();
-  }
+    if (score !== null) keepBest(top, limit, entry.path, score);
+  });
+  return withPositions(top, q);
+}
+
+/** Offers a match to the best `limit`, kept sorted in `top`; a full list only takes what beats its last. */
+export function keepBest(top: FuzzyMatch[], limit: number, path: string, score: number): void {
+  const last = top[limit - 1];
+  if (top.length === limit && (score < last.score || (score === last.score && collator.compare(path, last.path) >= 0))) return;
+  insertSorted(top, { path, score, positions: [] });
+  if (top.length > limit) top.pop();
+}
+
+/** The matched characters of the few matches shown, found once the best are known. */
+export function withPositions(top: FuzzyMatch[], query: string): FuzzyMatch[] {
+  for (const m of top) scoreOf(query, m.path, lowerSameLength(m.path), m.positions);
   return top;
 }
 
@@ -123,8 +126,13 @@ function insertSorted(list: FuzzyMatch[], m: FuzzyMatch): void {
   list.splice(lo, 0, m);
 }
 
-function isUpperAscii(ch: string): boolean {
-  return ch >= 'A' && ch <= 'Z';
+// "/", "-", "_", "." and the space.
+function isBoundary(code: number): boolean {
+  return code === 47 || code === 45 || code === 95 || code === 46 || code === 32;
+}
+
+function isUpperAscii(code: number): boolean {
+  return code >= 65 && code <= 90;
 }
 
 /**
@@ -132,7 +140,7 @@ function isUpperAscii(ch: string): boolean {
  * does not depend on the neighbours: "Σ" at a word's end lower-cases to "ς" but inside a path to "σ",
  * so a typed "ΟΔΟΣ" would never match "ΟΔΟΣ.txt"; both sigmas compare as "σ".
  */
-function lowerSameLength(text: string): string {
+export function lowerSameLength(text: string): string {
   let lower = text.toLowerCase();
   if (lower.length !== text.length) {
     lower = Array.from(text, (ch) => {

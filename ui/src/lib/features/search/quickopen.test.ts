@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { rankPaths } from './fuzzy';
-import { isSubsequence, moveHighlight, paletteKey, QuickOpenRanker, resultCount } from './quickopen';
+import { moveHighlight, paletteKey, QuickOpenRanker, resultCount } from './quickopen';
 
 const listing = (...paths: string[]) => paths.map((path) => ({ path, is_dir: path.endsWith('/') }));
 
@@ -16,6 +16,16 @@ describe('QuickOpenRanker', () => {
     expect(QuickOpenRanker.of(entries)).toBe(QuickOpenRanker.of(entries));
   });
 
+  it('agrees with a fresh search over a listing larger than the limit, with ties and case', () => {
+    const many = listing(
+      ...Array.from({ length: 400 }, (_, i) => `pkg${i % 7}/Mod_${i % 13}/file-${i}.${i % 3 ? 'ts' : 'md'}`),
+    );
+    const ranker = new QuickOpenRanker(many);
+    for (const q of ['f', 'fi', 'fil', 'file', 'file1', 'file', 'pm', 'pmf', 'p m f 1', 'mod', 'md', 'mdx', 'm', 'ts']) {
+      expect(ranker.rank(q), q).toEqual(rankPaths(q, many));
+    }
+  });
+
   it('ranks src/api.ts first for "api" and counts files only', () => {
     const ranker = new QuickOpenRanker(entries);
     const order = ranker.rank('api').map((m) => m.path);
@@ -26,15 +36,6 @@ describe('QuickOpenRanker', () => {
 });
 
 describe('palette rules', () => {
-  it.each([
-    ['', 'abc', true],
-    ['ac', 'abc', true],
-    ['ca', 'abc', false],
-    ['aa', 'abc', false],
-  ])('%j is a subsequence of %j: %s', (a, b, expected) => {
-    expect(isSubsequence(a, b)).toBe(expected);
-  });
-
   it.each([
     [{ key: 'ArrowUp' }, 'up'],
     [{ key: 'ArrowDown' }, 'down'],

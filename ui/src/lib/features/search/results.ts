@@ -1,5 +1,5 @@
 // The search panel's rows: hits grouped by file, with collapsed groups left out.
-import type { GrepHit, GrepResult } from '../../platform/types';
+import type { GrepHit, GrepResult, HitBatch } from '../../platform/types';
 
 export interface HitGroup {
   path: string;
@@ -40,6 +40,16 @@ export function groupKey(group: HitGroup, index: number): string {
 
 export function truncationText(hits: number): string {
   return `Showing the first ${hits} matches — narrow the search to see the rest.`;
+}
+
+/**
+ * A run's hits so far with one more batch, or null when the batch does not follow them (one was
+ * missed, or it belongs to another run's count): batches apply only in order.
+ */
+export function withHitBatch(sofar: GrepResult | null, batch: HitBatch): GrepResult | null {
+  const have = sofar?.hits ?? [];
+  if (batch.offset !== have.length) return null;
+  return { hits: [...have, ...batch.hits], files: batch.files, truncated: false };
 }
 
 /** The header's count of the last result. */
