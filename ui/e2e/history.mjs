@@ -166,7 +166,21 @@ export const historyJourneys = {
     await main.getByTitle('old.txt', { exact: true }).waitFor();
     await main.getByText('+two', { exact: true }).first().waitFor();
     assert.equal(await main.getByText('No changes to display.').count(), 0);
+    // The commit that renamed the file shows the rename, not the whole file as new, from the file's
+    // history and from the commit's detail alike.
+    const showsRename = async () => {
+      await main.getByTitle('old.txt → new.txt', { exact: true }).waitFor();
+      await main.getByText('rename to new.txt', { exact: true }).waitFor();
+      assert.equal(await main.getByText('+one', { exact: true }).count(), 0);
+    };
+    await history.getByRole('option').filter({ hasText: 'Rename to new' }).click();
+    await showsRename();
+    await shot('rename-diff');
     await page.getByRole('button', { name: 'Back to the working tree' }).click();
+    await main.getByTitle('Back to graph').click();
+    await row(page, 'Rename to new').click();
+    await page.getByRole('listbox', { name: 'Changed files' }).locator('[data-path="new.txt"]').click();
+    await showsRename();
 
     await page.locator('.topbar .branch-name').click();
     await page.getByRole('menuitem').filter({ hasText: 'topic' }).click({ button: 'right' });
@@ -228,50 +242,47 @@ export const historyJourneys = {
   },
 };
 
-/** p50 and p95 of the frame gaps while the view is scrolled by `step` pixels a frame over `frames` frames. */
+/**
+ * Frames while the view is scrolled by `step` pixels a frame over `frames` frames: p50 and p95 of the
+ * gaps between frames (paced by the display, so never under its interval) and of each frame's own work,
+ * from its scroll event (the first thing a frame runs) to a task posted at its end, after style, layout
+ * and paint.
+ */
 async function scrollFrames(page, from, step, frames) {
   return page.evaluate(
     async ([from, step, frames]) => {
       const sc = document.querySelector('[aria-label="Commit graph"] [data-loaded]');
+      const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+      const afterPaint = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
       sc.scrollTop = from;
-      await new Promise((r) => requestAnimationFrame(() => r()));
+      await afterPaint();
       const gaps = [];
+      const work = [];
+      let scrolled = 0;
+      const onScroll = () => (scrolled = performance.now());
+      window.addEventListener('scroll', onScroll, { capture: true });
       let last = performance.now();
       for (let i = 0; i < frames; i++) {
         sc.scrollTop += step;
-        await new Promise((r) => requestAnimationFrame(() => r()));
+        await frame();
         const now = performance.now();
         gaps.push(now - last);
         last = now;
+        await new Promise((r) => setTimeout(r, 0));
+        work.push(performance.now() - scrolled);
       }
-      gaps.sort((a, b) => a - b);
-      const at = (q) => Math.round(gaps[Math.floor(gaps.length * q)] * 10) / 10;
-      return { p50: at(0.5), p95: at(0.95) };
+      window.removeEventListener('scroll', onScroll, { capture: true });
+      const at = (xs, q) => Math.round([...xs].sort((a, b) => a - b)[Math.floor(xs.length * q)] * 10) / 10;
+      return { gap: { p50: at(gaps, 0.5), p95: at(gaps, 0.95) }, work: { p50: at(work, 0.5), p95: at(work, 0.95) } };
     },
     [from, step, frames],
   );
 }
 
 export const benchJourneys = {
-  // 50,000 commits (a merge every 20th) and 500 branches; the graph shows all branches.
-  async 'bench-graph'({ page, url, makeRepo, git }) {
-    const repo = makeRepo('big');
-    const parts = [];
-    let side = 50000;
-    for (let i = 1; i <= 50000; i++) {
-      const who = `committer A${i % 37} <a${i % 37}@example.com> ${1600000000 + i * 60} +0000\n`;
-      let merge = '';
-      if (i % 20 === 0 && i > 10) {
-        merge = `merge :${++side}\n`;
-        parts.push(`commit refs/heads/side\nmark :${side}\n${who}data 9\nSide work\nfrom :${i - 5}\nM 100644 inline s${i % 50}.txt\ndata 2\n${i % 10}\n\n`);
-      }
-      const msg = `Change ${i}`;
-      parts.push(`commit refs/heads/main\nmark :${i}\n${who}data ${msg.length}\n${msg}\n${i > 1 ? `from :${i - 1}\n` : 'from refs/heads/main^0\n'}${merge}`);
-      parts.push(`M 100644 inline f${i % 1000}.txt\ndata ${String(i).length}\n${i}\n\n`);
-    }
-    for (let b = 0; b < 500; b++) parts.push(`reset refs/heads/${b % 2 ? 'feature' : 'fix'}/b${b}\nfrom :${50000 - b * 97}\n\n`);
-    execFileSync('git', ['fast-import', '--quiet'], { cwd: repo, input: parts.join(''), maxBuffer: 1 << 30 });
-    git(repo, 'reset', '-q', '--hard', 'main');
+  // The generated repository of bench/ui_graph_bench.mjs (VM_GRAPH_REPO); the graph shows all branches.
+  async 'bench-graph'({ page, url }) {
+    const repo = process.env.VM_GRAPH_REPO;
     await page.addInitScript(() => {
       // The first frame that shows graph rows.
       const tick = () => {
