@@ -24,12 +24,12 @@ using vm::bench::raw_git;
 namespace {
 
 // Shape of the generated history; bump kVersion when it changes so a cached copy is rebuilt.
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 constexpr int kCommits = 50000;     // on main, one in kMergeEvery a merge of a side commit
 constexpr int kMergeEvery = 20;
 constexpr int kBranches = 500, kTags = 200, kStashes = 50;
 constexpr int kUnpushed = 40;       // main is this many commits ahead of origin/main
-constexpr int kFiles = 1000;
+constexpr int kFiles = 100000;  // all written by the first commit
 
 ProcessRunner git;
 
@@ -59,6 +59,9 @@ std::string import_stream() {
         if (i > 1) s += "from :" + std::to_string(i - 1) + "\n";
         if (merge_with) s += "merge :" + std::to_string(merge_with) + "\n";
         s += "M 100644 inline f" + std::to_string(i % kFiles) + ".txt\n" + data("content " + std::to_string(i));
+        if (i == 1)
+            for (int f = 0; f < kFiles; ++f)
+                if (f != 1) s += "M 100644 inline f" + std::to_string(f) + ".txt\n" + data("file " + std::to_string(f));
     }
     for (int b = 0; b < kBranches; ++b)
         s += "reset refs/heads/" + std::string(b % 2 ? "feature/" : "fix/") + "b" + std::to_string(b) + "\nfrom :" +
