@@ -246,7 +246,7 @@ export const historyJourneys = {
  * Frames while the view is scrolled by `step` pixels a frame over `frames` frames: p50 and p95 of the
  * gaps between frames (paced by the display, so never under its interval) and of each frame's own work,
  * from its scroll event (the first thing a frame runs) to a task posted at its end, after style, layout
- * and paint.
+ * and paint; the work split into the view's update (the scroll event with its reactions) and rendering.
  */
 async function scrollFrames(page, from, step, frames) {
   return page.evaluate(
@@ -258,9 +258,15 @@ async function scrollFrames(page, from, step, frames) {
       await afterPaint();
       const gaps = [];
       const work = [];
+      const update = [];
+      const render = [];
       let scrolled = 0;
+      let updated = 0;
       const onScroll = () => (scrolled = performance.now());
+      // After the view's own listener and the reactions it set off.
+      const onUpdated = () => (updated = performance.now());
       window.addEventListener('scroll', onScroll, { capture: true });
+      sc.addEventListener('scroll', onUpdated);
       let last = performance.now();
       for (let i = 0; i < frames; i++) {
         sc.scrollTop += step;
@@ -269,11 +275,16 @@ async function scrollFrames(page, from, step, frames) {
         gaps.push(now - last);
         last = now;
         await new Promise((r) => setTimeout(r, 0));
-        work.push(performance.now() - scrolled);
+        const end = performance.now();
+        work.push(end - scrolled);
+        update.push(updated - scrolled);
+        render.push(end - now);
       }
       window.removeEventListener('scroll', onScroll, { capture: true });
+      sc.removeEventListener('scroll', onUpdated);
       const at = (xs, q) => Math.round([...xs].sort((a, b) => a - b)[Math.floor(xs.length * q)] * 10) / 10;
-      return { gap: { p50: at(gaps, 0.5), p95: at(gaps, 0.95) }, work: { p50: at(work, 0.5), p95: at(work, 0.95) } };
+      const both = (xs) => ({ p50: at(xs, 0.5), p95: at(xs, 0.95) });
+      return { gap: both(gaps), work: both(work), update: both(update), render: both(render) };
     },
     [from, step, frames],
   );
@@ -281,12 +292,12 @@ async function scrollFrames(page, from, step, frames) {
 
 export const benchJourneys = {
   // The generated repository of bench/ui_graph_bench.mjs (VM_GRAPH_REPO); the graph shows all branches.
-  async 'bench-graph'({ page, url }) {
+  async 'bench-graph'({ page, url, shot }) {
     const repo = process.env.VM_GRAPH_REPO;
     await page.addInitScript(() => {
-      // The first frame that shows graph rows.
+      // The end of the first frame that shows graph rows, after its paint.
       const tick = () => {
-        if (document.querySelector('[aria-label="Commit graph"] [role="row"]')) globalThis.__firstRows = performance.now();
+        if (document.querySelector('[aria-label="Commit graph"] [role="row"]')) setTimeout(() => (globalThis.__firstRows = performance.now()));
         else requestAnimationFrame(tick);
       };
       requestAnimationFrame(tick);
@@ -301,11 +312,16 @@ export const benchJourneys = {
     const note = (name, value) => (results[name] = { value, load: loadavg() });
     await page.reload();
     await row(page, 'Change 50000').waitFor();
-    note('first page painted after its data was applied (ms)', await page.evaluate(() => {
-      const applied = performance.getEntriesByName('vellumora:refresh-applied')[0];
-      return Math.round(globalThis.__firstRows - applied.startTime);
+    await page.waitForFunction(() => globalThis.__firstRows);
+    // From the snapshot (the first page with the other reads of a refresh) handed to the interface,
+    // and from the end of the first page's own response, which the snapshot waits beside the status.
+    note('first page painted after its data was applied / after its response (ms)', await page.evaluate(() => {
+      const applied = performance.getEntriesByName('vellumora:snapshot-applied')[0];
+      const read = performance.getEntriesByType('resource').find((e) => e.name.includes('get_log'));
+      return [Math.round(globalThis.__firstRows - applied.startTime), Math.round(globalThis.__firstRows - read.responseEnd)];
     }));
     note('scroll at 1,000 loaded: frame ms', await scrollFrames(page, 0, 120, 300));
+    await shot('scrolled');
     const loaded = () => graph(page).locator('[data-loaded]').getAttribute('data-loaded').then(Number);
     const nextPage = () =>
       page.evaluate(async () => {
