@@ -24,12 +24,12 @@ using vm::bench::raw_git;
 namespace {
 
 // Shape of the generated history; bump kVersion when it changes so a cached copy is rebuilt.
-constexpr int kVersion = 1;
+constexpr int kVersion = 3;
 constexpr int kCommits = 50000;     // on main, one in kMergeEvery a merge of a side commit
 constexpr int kMergeEvery = 20;
 constexpr int kBranches = 500, kTags = 200, kStashes = 50;
 constexpr int kUnpushed = 40;       // main is this many commits ahead of origin/main
-constexpr int kFiles = 1000;
+constexpr int kFiles = 100000;  // all written by the first commit
 
 ProcessRunner git;
 
@@ -38,6 +38,11 @@ std::string data(const std::string& text) { return "data " + std::to_string(text
 std::string who(int n) {
     return "Author " + std::to_string(n % 37) + " <a" + std::to_string(n % 37) + "@example.com> " +
            std::to_string(1600000000 + n * 60) + " +0000\n";
+}
+
+// Folders of 20 files: a commit rewrites a few small trees, not one of 100,000 entries.
+std::string file_path(int f) {
+    return "src/m" + std::to_string(f % 100) + "/d" + std::to_string(f / 100 % 50) + "/f" + std::to_string(f) + ".txt";
 }
 
 // One fast-import stream: marks 1..kCommits are main's commits, side commits take marks above.
@@ -58,7 +63,10 @@ std::string import_stream() {
         s += data(merge_with ? "Merge side work " + std::to_string(i) : "Change " + std::to_string(i) + "\n\nBody of change.");
         if (i > 1) s += "from :" + std::to_string(i - 1) + "\n";
         if (merge_with) s += "merge :" + std::to_string(merge_with) + "\n";
-        s += "M 100644 inline f" + std::to_string(i % kFiles) + ".txt\n" + data("content " + std::to_string(i));
+        s += "M 100644 inline " + file_path(i % kFiles) + "\n" + data("content " + std::to_string(i));
+        if (i == 1)
+            for (int f = 0; f < kFiles; ++f)
+                if (f != 1) s += "M 100644 inline " + file_path(f) + "\n" + data("file " + std::to_string(f));
     }
     for (int b = 0; b < kBranches; ++b)
         s += "reset refs/heads/" + std::string(b % 2 ? "feature/" : "fix/") + "b" + std::to_string(b) + "\nfrom :" +
@@ -98,7 +106,7 @@ void generate(const fs::path& repo) {
         run_in(r, {"config", key, value});
     run_in(r, {"reset", "-q", "--hard", "main"});
     for (int i = 0; i < kStashes; ++i) {
-        std::ofstream(repo / "f0.txt") << "stashed " << i << "\n";
+        std::ofstream(repo / file_path(0)) << "stashed " << i << "\n";
         run_in(r, {"stash", "push", "-q", "-m", "Stash " + std::to_string(i)});
     }
     std::ofstream(repo / ".git" / "vellumora-bench") << kVersion;

@@ -85,6 +85,7 @@ Json Commit::to_json() const {
            {"author_name", author_name}, {"author_email", author_email}, {"author_time", author_time},
            {"subject", subject},    {"body", body},              {"refs", std::move(labels)}};
     if (path) j["path"] = *path;
+    if (orig_path) j["orig_path"] = *orig_path;
     return j;
 }
 
@@ -133,6 +134,7 @@ std::vector<Commit> parse_file_log(std::string_view out) {
         if (!c) continue;
         if (!paths.empty()) (c->path = std::string(paths.back())), (older = std::string(paths.front()));
         else c->path = older;
+        if (paths.size() == 2 && paths.front() != paths.back()) c->orig_path = older;
         commits.push_back(std::move(*c));
     }
     return commits;

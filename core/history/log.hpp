@@ -29,6 +29,8 @@ struct Commit {
     std::vector<RefLabel> refs;
     // In a file's history: the path the file had in this commit (it differs before a rename).
     std::optional<std::string> path;
+    // In a file's history: the path before, when this commit renamed the file.
+    std::optional<std::string> orig_path;
     Json to_json() const;
 };
 

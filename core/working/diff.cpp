@@ -135,10 +135,14 @@ Result<FileVersions> get_file_versions(Runner& git, const std::string& repo_path
 }
 
 Result<std::string> commit_file_diff(Runner& git, const std::string& repo_path, const std::string& hash,
-                                     const std::string& path) {
+                                     const std::string& path, const std::optional<std::string>& orig_path) {
+    const bool rename = orig_path && !orig_path->empty() && *orig_path != path;
     // "--end-of-options" keeps a hash such as "--output=x" from being read as an option.
     Argv args = patch_args("show");
+    // Rename detection limited to the two paths, whatever diff.renames says.
+    if (rename) args.push_back("-M");
     args.insert(args.end(), {"--format=", "--end-of-options", hash, "--", path});
+    if (rename) args.push_back(*orig_path);
     auto out = git.run_git(repo_path, args, RunMode::ReadOnly);
     if (!out) return fail(out.error());
     return std::move(out->out); // an unknown commit or path gives its empty output

@@ -35,8 +35,11 @@ Result<std::string> get_diff(Runner& git, const std::string& repo_path, const st
 Result<FileVersions> get_file_versions(Runner& git, const std::string& repo_path, const std::string& path,
                                        const std::string& mode,
                                        const std::optional<std::string>& orig_path = std::nullopt);
+// `orig_path`, the old path of a file the commit renamed, makes the patch show the rename and only the
+// real changes.
 Result<std::string> commit_file_diff(Runner& git, const std::string& repo_path, const std::string& hash,
-                                     const std::string& path);
+                                     const std::string& path,
+                                     const std::optional<std::string>& orig_path = std::nullopt);
 Result<std::vector<DiffFile>> compare_refs(Runner& git, const std::string& repo_path, const std::string& base,
                                            const std::string& target);
 

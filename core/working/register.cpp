@@ -55,9 +55,11 @@ void register_working_commands(CommandTable& t) {
     t.add("head_is_pushed", {{"repoPath", Text}}, [](Runner& git, const Args& a) {
         return to_answer(head_is_pushed(git, a.text("repoPath")));
     });
-    t.add("commit_file_diff", {{"repoPath", Text}, {"hash", Text}, {"path", Text}}, [](Runner& git, const Args& a) {
-        return to_answer(commit_file_diff(git, a.text("repoPath"), a.text("hash"), a.text("path")));
-    });
+    t.add("commit_file_diff", {{"repoPath", Text}, {"hash", Text}, {"path", Text}, {"origPath", OptionalText}},
+          [](Runner& git, const Args& a) {
+              return to_answer(commit_file_diff(git, a.text("repoPath"), a.text("hash"), a.text("path"),
+                                                a.optional_text("origPath")));
+          });
 }
 
 } // namespace vm

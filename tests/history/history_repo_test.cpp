@@ -133,6 +133,8 @@ TEST_F(HistoryRepo, LogGraphDecorationsAndCommitFiles) {
     EXPECT_EQ(history->at(1).hash, root);
     EXPECT_EQ(history->at(0).path, "b.txt");
     EXPECT_EQ(history->at(1).path, "a.txt"); // the name the file had before the rename
+    EXPECT_EQ(history->at(0).orig_path, "a.txt"); // the commit that renamed it
+    EXPECT_EQ(history->at(1).orig_path, std::nullopt);
     EXPECT_EQ(error_kind(file_log(git, w.str(), "/etc/hosts", 200)), ErrorKind::Parse);
 
     auto unpushed = unpushed_commits(git, w.str());

@@ -72,6 +72,8 @@ TEST(LogParse, FileLogPathsFollowRenamesAndCarryOverCommitsWithoutStatus) {
     EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
                        {"c3", "new name.txt"}, {"b2", "new name.txt"}, {"a1merge", "Old/a.txt"}, {"0root", "Old/a.txt"}}));
     EXPECT_EQ(parse_file_log(out)[0].to_json()["path"], "new name.txt");
+    EXPECT_FALSE(parse_file_log(out)[0].to_json().contains("orig_path"));
+    EXPECT_EQ(parse_file_log(out)[1].to_json()["orig_path"], "Old/a.txt"); // the commit that renamed it
 }
 
 TEST(Decorations, Table) {

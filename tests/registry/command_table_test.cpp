@@ -76,7 +76,7 @@ const std::vector<Expected> kCommands = {
     {"file_log", repo({{"path", T}, {"limit", C}})},
     {"unpushed_commits", repo()},
     {"commit_files", repo({{"hash", T}})},
-    {"commit_file_diff", repo({{"hash", T}, {"path", T}})},
+    {"commit_file_diff", repo({{"hash", T}, {"path", T}, {"origPath", O}})},
     {"list_stashes", repo()},
     {"stash_push", repo({{"message", O}})},
     {"stash_apply", repo({{"id", T}})},

@@ -173,11 +173,27 @@ TEST_F(CompareGit, FilesPathsAndCounts) {
     EXPECT_EQ(unknown.error().kind, ErrorKind::Git);
 }
 
+TEST_F(CompareGit, ACommitsRenameShowsAsARenameWithItsRealChanges) {
+    repo.git({"config", "diff.renames", "false"}); // the user's own setting must not hide the rename
+    auto renamed = commit_file_diff(git, repo.str(), "feature", "moved edited.txt", "move-edit.txt");
+    ASSERT_TRUE(renamed);
+    EXPECT_NE(renamed->find("rename from move-edit.txt\nrename to moved edited.txt\n"), std::string::npos) << *renamed;
+    EXPECT_NE(renamed->find("-j\n+J\n"), std::string::npos);
+    EXPECT_EQ(renamed->find("+a\n"), std::string::npos); // not the whole file as new
+    auto pure = commit_file_diff(git, repo.str(), "feature", "moved.txt", "pure-move.txt");
+    ASSERT_TRUE(pure);
+    EXPECT_NE(pure->find("similarity index 100%"), std::string::npos) << *pure;
+    auto alone = commit_file_diff(git, repo.str(), "feature", "moved.txt"); // the path alone: a new file
+    ASSERT_TRUE(alone);
+    EXPECT_NE(alone->find("new file mode"), std::string::npos);
+}
+
 TEST_F(CompareGit, OptionLikeRevisionsNeverReachGitAsOptions) {
     TempDir scratch;
     const std::string out = scratch.str() + "/written";
     EXPECT_FALSE(compare_refs(git, repo.str(), "--output=" + out, "main"));
     EXPECT_EQ(commit_file_diff(git, repo.str(), "--output=" + out, "edit.txt"), "");
+    EXPECT_TRUE(commit_file_diff(git, repo.str(), "feature", "edit.txt", "--output=" + out));
     EXPECT_FALSE(fs::exists(out));
     auto patch = commit_file_diff(git, repo.str(), "feature", "edit.txt");
     ASSERT_TRUE(patch);

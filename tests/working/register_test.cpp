@@ -23,7 +23,7 @@ TEST(RegisterWorking, NamesKeysAndKinds) {
         {"discard_all", {{"repoPath", K::Text}}},
         {"commit", {{"repoPath", K::Text}, {"message", K::Text}, {"amend", K::Boolean}}},
         {"head_is_pushed", {{"repoPath", K::Text}}},
-        {"commit_file_diff", {{"repoPath", K::Text}, {"hash", K::Text}, {"path", K::Text}}},
+        {"commit_file_diff", {{"repoPath", K::Text}, {"hash", K::Text}, {"path", K::Text}, {"origPath", K::OptionalText}}},
     };
     ASSERT_EQ(table.commands().size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {

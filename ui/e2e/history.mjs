@@ -166,7 +166,21 @@ export const historyJourneys = {
     await main.getByTitle('old.txt', { exact: true }).waitFor();
     await main.getByText('+two', { exact: true }).first().waitFor();
     assert.equal(await main.getByText('No changes to display.').count(), 0);
+    // The commit that renamed the file shows the rename, not the whole file as new, from the file's
+    // history and from the commit's detail alike.
+    const showsRename = async () => {
+      await main.getByTitle('old.txt → new.txt', { exact: true }).waitFor();
+      await main.getByText('rename to new.txt', { exact: true }).waitFor();
+      assert.equal(await main.getByText('+one', { exact: true }).count(), 0);
+    };
+    await history.getByRole('option').filter({ hasText: 'Rename to new' }).click();
+    await showsRename();
+    await shot('rename-diff');
     await page.getByRole('button', { name: 'Back to the working tree' }).click();
+    await main.getByTitle('Back to graph').click();
+    await row(page, 'Rename to new').click();
+    await page.getByRole('listbox', { name: 'Changed files' }).locator('[data-path="new.txt"]').click();
+    await showsRename();
 
     await page.locator('.topbar .branch-name').click();
     await page.getByRole('menuitem').filter({ hasText: 'topic' }).click({ button: 'right' });
@@ -228,54 +242,62 @@ export const historyJourneys = {
   },
 };
 
-/** p50 and p95 of the frame gaps while the view is scrolled by `step` pixels a frame over `frames` frames. */
+/**
+ * Frames while the view is scrolled by `step` pixels a frame over `frames` frames: p50 and p95 of the
+ * gaps between frames (paced by the display, so never under its interval) and of each frame's own work,
+ * from its scroll event (the first thing a frame runs) to a task posted at its end, after style, layout
+ * and paint; the work split into the view's update (the scroll event with its reactions) and rendering.
+ */
 async function scrollFrames(page, from, step, frames) {
   return page.evaluate(
     async ([from, step, frames]) => {
       const sc = document.querySelector('[aria-label="Commit graph"] [data-loaded]');
+      const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+      const afterPaint = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
       sc.scrollTop = from;
-      await new Promise((r) => requestAnimationFrame(() => r()));
+      await afterPaint();
       const gaps = [];
+      const work = [];
+      const update = [];
+      const render = [];
+      let scrolled = 0;
+      let updated = 0;
+      const onScroll = () => (scrolled = performance.now());
+      // After the view's own listener and the reactions it set off.
+      const onUpdated = () => (updated = performance.now());
+      window.addEventListener('scroll', onScroll, { capture: true });
+      sc.addEventListener('scroll', onUpdated);
       let last = performance.now();
       for (let i = 0; i < frames; i++) {
         sc.scrollTop += step;
-        await new Promise((r) => requestAnimationFrame(() => r()));
+        await frame();
         const now = performance.now();
         gaps.push(now - last);
         last = now;
+        await new Promise((r) => setTimeout(r, 0));
+        const end = performance.now();
+        work.push(end - scrolled);
+        update.push(updated - scrolled);
+        render.push(end - now);
       }
-      gaps.sort((a, b) => a - b);
-      const at = (q) => Math.round(gaps[Math.floor(gaps.length * q)] * 10) / 10;
-      return { p50: at(0.5), p95: at(0.95) };
+      window.removeEventListener('scroll', onScroll, { capture: true });
+      sc.removeEventListener('scroll', onUpdated);
+      const at = (xs, q) => Math.round([...xs].sort((a, b) => a - b)[Math.floor(xs.length * q)] * 10) / 10;
+      const both = (xs) => ({ p50: at(xs, 0.5), p95: at(xs, 0.95) });
+      return { gap: both(gaps), work: both(work), update: both(update), render: both(render) };
     },
     [from, step, frames],
   );
 }
 
 export const benchJourneys = {
-  // 50,000 commits (a merge every 20th) and 500 branches; the graph shows all branches.
-  async 'bench-graph'({ page, url, makeRepo, git }) {
-    const repo = makeRepo('big');
-    const parts = [];
-    let side = 50000;
-    for (let i = 1; i <= 50000; i++) {
-      const who = `committer A${i % 37} <a${i % 37}@example.com> ${1600000000 + i * 60} +0000\n`;
-      let merge = '';
-      if (i % 20 === 0 && i > 10) {
-        merge = `merge :${++side}\n`;
-        parts.push(`commit refs/heads/side\nmark :${side}\n${who}data 9\nSide work\nfrom :${i - 5}\nM 100644 inline s${i % 50}.txt\ndata 2\n${i % 10}\n\n`);
-      }
-      const msg = `Change ${i}`;
-      parts.push(`commit refs/heads/main\nmark :${i}\n${who}data ${msg.length}\n${msg}\n${i > 1 ? `from :${i - 1}\n` : 'from refs/heads/main^0\n'}${merge}`);
-      parts.push(`M 100644 inline f${i % 1000}.txt\ndata ${String(i).length}\n${i}\n\n`);
-    }
-    for (let b = 0; b < 500; b++) parts.push(`reset refs/heads/${b % 2 ? 'feature' : 'fix'}/b${b}\nfrom :${50000 - b * 97}\n\n`);
-    execFileSync('git', ['fast-import', '--quiet'], { cwd: repo, input: parts.join(''), maxBuffer: 1 << 30 });
-    git(repo, 'reset', '-q', '--hard', 'main');
+  // The generated repository of bench/ui_graph_bench.mjs (VM_GRAPH_REPO); the graph shows all branches.
+  async 'bench-graph'({ page, url, shot }) {
+    const repo = process.env.VM_GRAPH_REPO;
     await page.addInitScript(() => {
-      // The first frame that shows graph rows.
+      // The end of the first frame that shows graph rows, after its paint.
       const tick = () => {
-        if (document.querySelector('[aria-label="Commit graph"] [role="row"]')) globalThis.__firstRows = performance.now();
+        if (document.querySelector('[aria-label="Commit graph"] [role="row"]')) setTimeout(() => (globalThis.__firstRows = performance.now()));
         else requestAnimationFrame(tick);
       };
       requestAnimationFrame(tick);
@@ -290,11 +312,16 @@ export const benchJourneys = {
     const note = (name, value) => (results[name] = { value, load: loadavg() });
     await page.reload();
     await row(page, 'Change 50000').waitFor();
-    note('first page painted after its data was applied (ms)', await page.evaluate(() => {
-      const applied = performance.getEntriesByName('vellumora:refresh-applied')[0];
-      return Math.round(globalThis.__firstRows - applied.startTime);
+    await page.waitForFunction(() => globalThis.__firstRows);
+    // From the snapshot (the first page with the other reads of a refresh) handed to the interface,
+    // and from the end of the first page's own response, which the snapshot waits beside the status.
+    note('first page painted after its data was applied / after its response (ms)', await page.evaluate(() => {
+      const applied = performance.getEntriesByName('vellumora:snapshot-applied')[0];
+      const read = performance.getEntriesByType('resource').find((e) => e.name.includes('get_log'));
+      return [Math.round(globalThis.__firstRows - applied.startTime), Math.round(globalThis.__firstRows - read.responseEnd)];
     }));
     note('scroll at 1,000 loaded: frame ms', await scrollFrames(page, 0, 120, 300));
+    await shot('scrolled');
     const loaded = () => graph(page).locator('[data-loaded]').getAttribute('data-loaded').then(Number);
     const nextPage = () =>
       page.evaluate(async () => {

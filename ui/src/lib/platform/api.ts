@@ -140,8 +140,8 @@ export const api = {
   unpushedCommits: (repoPath: P) => invoke<string[]>('unpushed_commits', { repoPath }),
   commitFiles: (repoPath: P, hash: string) =>
     invoke<CommitFile[]>('commit_files', { repoPath, hash }),
-  commitFileDiff: (repoPath: P, hash: string, path: string) =>
-    invoke<string>('commit_file_diff', { repoPath, hash, path }),
+  commitFileDiff: (repoPath: P, hash: string, path: string, origPath: string | null = null) =>
+    invoke<string>('commit_file_diff', { repoPath, hash, path, origPath }),
   listStashes: (repoPath: P) => invoke<Stash[]>('list_stashes', { repoPath }),
   stashPush: (repoPath: P, message?: string | null) =>
     invoke<null>('stash_push', args({ repoPath, message })),

@@ -140,6 +140,8 @@ export interface Commit {
   refs: RefLabel[];
   /** In a file's history: the path the file had in this commit (before a rename, its old one). */
   path?: string;
+  /** In a file's history: the path before, when this commit renamed the file. */
+  orig_path?: string;
 }
 
 export interface CommitFile {
@@ -284,7 +286,8 @@ export type Workspace = 'code' | 'prs';
 
 export type Selected =
   | { kind: 'work'; path: string; section: Section | null }
-  | { kind: 'commit'; path: string; hash: string; status: string };
+  /** `origPath`: the old path of a file the commit renamed, so its diff shows the rename. */
+  | { kind: 'commit'; path: string; hash: string; status: string; origPath?: string | null };
 
 export interface OpenFile {
   path: string;

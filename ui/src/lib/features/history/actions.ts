@@ -43,8 +43,9 @@ export function selectCommit(commit: Commit): void {
   });
 }
 
-export function selectCommitFile(path: string, hash: string, status: string): void {
-  nav.selected = { kind: 'commit', path, hash, status };
+/** `origPath`: the file's path before, when this commit renamed it. */
+export function selectCommitFile(path: string, hash: string, status: string, origPath: string | null = null): void {
+  nav.selected = { kind: 'commit', path, hash, status, origPath };
   nav.centerView = 'file';
 }
 

@@ -57,6 +57,12 @@ export function visibleRange(l: ListLayout<unknown>, scrollTop: number, viewH: n
   return [first, end];
 }
 
+/**
+ * How many row slots a view of height viewH needs: more than the items visibleRange gives for it with
+ * `overscan`, whatever the scroll position, so that item index modulo the count keys rows uniquely.
+ */
+export const slotCount = (viewH: number, overscan: number) => Math.ceil(viewH / DAY_H) + 2 * overscan + 4;
+
 /** The index of an item's commit row, to scroll it into view. */
 export function itemOfCommit(l: ListLayout, index: number): number {
   return l.items.findIndex((it) => it.kind === 'commit' && it.index === index);

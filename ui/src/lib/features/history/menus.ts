@@ -1,6 +1,6 @@
 // The context menus of the history views.
 import { copyText } from '../../state/shell';
-import type { Commit } from '../../platform/types';
+import type { Commit, CommitFile } from '../../platform/types';
 import type { MenuItem } from '../../ui/ui.svelte';
 import {
   checkoutCommit,
@@ -44,17 +44,17 @@ export function commitMenu(c: Commit, branch: string | null): MenuItem[] {
 }
 
 /** A file row of the commit detail: it opens at the commit in any case. */
-export function commitFileMenu(path: string, hash: string, status: string, reveal: (p: string) => void): MenuItem[] {
+export function commitFileMenu(f: CommitFile, hash: string, reveal: (p: string) => void): MenuItem[] {
   return [
-    { label: 'Open file', icon: 'external-link', action: () => selectCommitFile(path, hash, status) },
-    { label: 'Reveal in Finder', icon: 'folder-open', action: () => reveal(path) },
-    { label: 'Copy path', icon: 'copy', action: () => copyText(path, 'Path') },
+    { label: 'Open file', icon: 'external-link', action: () => selectCommitFile(f.path, hash, f.status, f.orig_path) },
+    { label: 'Reveal in Finder', icon: 'folder-open', action: () => reveal(f.path) },
+    { label: 'Copy path', icon: 'copy', action: () => copyText(f.path, 'Path') },
   ];
 }
 
 export function fileHistoryMenu(path: string, c: Commit): MenuItem[] {
   return [
-    { label: 'Show this version of the file', icon: 'file', action: () => selectCommitFile(path, c.hash, 'M') },
+    { label: 'Show this version of the file', icon: 'file', action: () => selectCommitFile(path, c.hash, 'M', c.orig_path) },
     { label: 'Show the whole commit', icon: 'git-commit', action: () => selectCommit(c) },
     SEPARATOR,
     { label: 'Copy SHA', icon: 'copy', action: () => copyText(c.hash, 'Commit SHA') },

@@ -62,7 +62,7 @@ export async function decide(k: ViewKey): Promise<Shown> {
   const { repoPath: p, sel } = k;
   try {
     if (sel.kind === 'commit') {
-      const out = await api.commitFileDiff(p, sel.hash, sel.path);
+      const out = await api.commitFileDiff(p, sel.hash, sel.path, sel.origPath ?? null);
       if (!out.trim()) return { kind: 'notice', text: NO_CHANGES };
       if (out.includes('Binary files')) return { kind: 'binary' };
       return { kind: 'unified', patch: out };
