@@ -35,7 +35,7 @@ describe('api', () => {
     ['createTag at', () => api.createTag('/r', 'v1', 'abc'), 'create_tag', { repoPath: '/r', name: 'v1', at: 'abc' }],
     ['getLog first page', () => api.getLog('/r', 1000, false), 'get_log', { repoPath: '/r', limit: 1000, allBranches: false }],
     ['getLog next page', () => api.getLog('/r', 1000, true, 2000), 'get_log', { repoPath: '/r', limit: 1000, allBranches: true, skip: 2000 }],
-    ['grepRepo', () => api.grepRepo('/r', 'q', true, false, true), 'grep_repo', { repoPath: '/r', query: 'q', caseSensitive: true, regex: false, wholeWord: true, searchId: null }],
+    ['grepRepo', () => api.grepRepo('/r', 'q', true, false, true), 'grep_repo', { repoPath: '/r', query: 'q', caseSensitive: true, regex: false, wholeWord: true, searchId: null, searchRun: null }],
   ])('%s sends the right command and keys', async (_n, call, cmd, args) => {
     fake.reset();
     await call().catch(() => {});
