@@ -1,6 +1,7 @@
 // Journeys of the working-tree flow: picking lines and staging them, committing and amending, a
 // blocked switch, an interrupted merge, an untracked file and editing a file, each against real git.
 import assert from 'node:assert/strict';
+import os from 'node:os';
 import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { addRepo, open, openPreferences } from './journeys.mjs';
@@ -401,12 +402,14 @@ export const benchJourneys = {
     const results = {};
     for (const n of sizes) {
       const times = [];
+      const stages = [];
       for (let run = 0; run < 5; run++) {
         const back = page.locator('button[title="Back to graph"]');
         if (await back.count()) await back.click();
         await page.waitForTimeout(300);
         const t = await page.evaluate(async (path) => {
           const row = document.querySelector(`.changes .row.file[data-path="${path}"]`);
+          performance.clearMarks();
           const t0 = performance.now();
           row.click();
           await new Promise((resolve) => {
@@ -414,11 +417,21 @@ export const benchJourneys = {
             tick();
           });
           await new Promise((r) => requestAnimationFrame(() => r()));
-          return performance.now() - t0;
+          const painted = performance.now() - t0;
+          // The first of each mark: where the time between the click and the paint went.
+          const at = (name) => (performance.getEntriesByName(name)[0]?.startTime ?? NaN) - t0;
+          const marks = ['diff:request', 'diff:received', 'diff:parsed', 'diff:shown', 'diff:rendered'].map(at);
+          return { painted, stages: [...marks, painted].map((m, k, all) => m - (k ? all[k - 1] : 0)) };
         }, `f${n}.txt`);
-        times.push(t);
+        times.push(t.painted);
+        stages.push(t.stages);
       }
       times.sort((a, b) => a - b);
+      const stageNames = ['click to request', 'request to received', 'parse', 'parsed to shown', 'shown to rendered', 'rendered to painted'];
+      stageNames.forEach((name, k) => {
+        const v = stages.map((s) => s[k]).sort((a, b) => a - b)[2];
+        results[`  ${name}, ${n * 2}-line diff, median (ms)`] = Math.round(v);
+      });
       const reads = await page.evaluate(() =>
         performance.getEntriesByType('resource').filter((e) => e.name.includes('get_diff')).map((e) => e.duration),
       );
@@ -446,6 +459,7 @@ export const benchJourneys = {
     results['scroll frame ms p50'] = Math.round(frames.p50 * 10) / 10;
     results['scroll frame ms p95'] = Math.round(frames.p95 * 10) / 10;
     results['scroll frame ms max'] = Math.round(frames.max * 10) / 10;
+    results['load average (1 min)'] = Number(os.loadavg()[0].toFixed(2));
     console.log(JSON.stringify(results, null, 2));
   },
 

@@ -71,6 +71,13 @@ describe('rows', () => {
     expect(rows.length).toBe(2 * (1 + hunk.lines.length));
     expect(headerRowOf(rows, 3)).toBe(0);
     expect(headerRowOf(rows, rows.length - 1)).toBe(1 + hunk.lines.length);
+    expect([rows.at(0).kind, rows.at(1).kind, rows.at(rows.length - 1)]).toMatchObject(['hunk', 'line', { line: hunk.lines.at(-1) }]);
+  });
+
+  it('gives a binary file one row, with no hunk header above it', () => {
+    const rows = diffRows([{ ...file, hunks: [], binary: true }, file]);
+    expect([rows.length, rows.at(0).kind, rows.at(1).kind]).toEqual([2 + hunk.lines.length, 'binary', 'hunk']);
+    expect([headerRowOf(rows, 0), headerRowOf(rows, 2)]).toEqual([-1, 1]);
   });
 });
 

@@ -10,24 +10,65 @@ export type DiffRow =
 
 export const hunkKey = (file: number, hunk: Hunk) => `${file}:${hunk.index}`;
 
-export function diffRows(files: ParsedFile[]): DiffRow[] {
-  const rows: DiffRow[] = [];
-  files.forEach((f, fi) => {
-    if (f.binary) rows.push({ kind: 'binary', file: fi });
-    for (const hunk of f.hunks) {
-      const key = hunkKey(fi, hunk);
-      rows.push({ kind: 'hunk', file: fi, hunk, key });
-      for (const line of hunk.lines) rows.push({ kind: 'line', file: fi, hunk, key, line });
-    }
-  });
-  return rows;
+/** A run of rows: a binary file's one row, or a hunk's header followed by its lines. */
+interface Block {
+  start: number;
+  file: number;
+  hunk: Hunk | null;
 }
 
-/** Index of the header row of the hunk that row `n` belongs to, or -1. */
-export function headerRowOf(rows: DiffRow[], n: number): number {
-  for (let i = Math.min(n, rows.length - 1); i >= 0; i--) if (rows[i].kind === 'hunk') return i;
-  return -1;
+/**
+ * The rows of a diff, made on demand: a long diff shows a window of rows, so only the hunks are
+ * walked up front, never every line.
+ */
+export class DiffRows {
+  readonly length: number;
+  private readonly blocks: Block[] = [];
+
+  constructor(files: ParsedFile[]) {
+    let start = 0;
+    files.forEach((f, file) => {
+      if (f.binary) this.blocks.push({ start: start++, file, hunk: null });
+      for (const hunk of f.hunks) {
+        this.blocks.push({ start, file, hunk });
+        start += 1 + hunk.lines.length;
+      }
+    });
+    this.length = start;
+  }
+
+  at(n: number): DiffRow {
+    const b = this.blocks[this.blockOf(n)];
+    if (!b.hunk) return { kind: 'binary', file: b.file };
+    const key = hunkKey(b.file, b.hunk);
+    if (n === b.start) return { kind: 'hunk', file: b.file, hunk: b.hunk, key };
+    return { kind: 'line', file: b.file, hunk: b.hunk, key, line: b.hunk.lines[n - b.start - 1] };
+  }
+
+  /** Index of the header row of the hunk that row `n` belongs to, or -1. */
+  headerOf(n: number): number {
+    if (this.length === 0) return -1;
+    for (let k = this.blockOf(Math.min(n, this.length - 1)); k >= 0; k--) if (this.blocks[k].hunk) return this.blocks[k].start;
+    return -1;
+  }
+
+  /** The last block starting at or before row `n`. */
+  private blockOf(n: number): number {
+    let lo = 0;
+    let hi = this.blocks.length - 1;
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1;
+      if (this.blocks[mid].start <= n) lo = mid;
+      else hi = mid - 1;
+    }
+    return lo;
+  }
 }
+
+export const diffRows = (files: ParsedFile[]) => new DiffRows(files);
+
+/** Index of the header row of the hunk that row `n` belongs to, or -1. */
+export const headerRowOf = (rows: DiffRows, n: number) => rows.headerOf(n);
 
 export const canPickLines = (section: Section | null) => section === 'staged' || section === 'unstaged';
 export const isChange = (l: DiffLine) => l.kind === 'add' || l.kind === 'del';

@@ -46,7 +46,33 @@ export function parsePatch(text: string): ParsedFile[] {
   };
   const newFile = (path: string, header: string[]): ParsedFile => ({ path, header, hunks: [], binary: false });
 
+  /** Adds a line of the hunk's body to it; false when the line is none. */
+  const bodyLine = (h: Hunk, line: string): boolean => {
+    const body = line.slice(1);
+    const i = h.lines.length;
+    switch (line[0]) {
+      case '+':
+        h.lines.push({ kind: 'add', text: body, oldNo: null, newNo: newNo++, i });
+        h.changes++;
+        return true;
+      case '-':
+        h.lines.push({ kind: 'del', text: body, oldNo: oldNo++, newNo: null, i });
+        h.changes++;
+        return true;
+      case ' ':
+        h.lines.push({ kind: 'ctx', text: body, oldNo: oldNo++, newNo: newNo++, i });
+        return true;
+      case '\\':
+        h.lines.push({ kind: 'nonewline', text: body, oldNo: null, newNo: null, i });
+        return true;
+      default:
+        return false;
+    }
+  };
+
   for (const line of text.split('\n')) {
+    // Most lines are a hunk's body: no header test can match them, so they skip those tests.
+    if (hunk && bodyLine(hunk, line)) continue;
     if (line.startsWith('diff --git ') || line.startsWith('diff --cc ') || line.startsWith('diff --combined ')) {
       closeHunk();
       if (file) files.push(file);
@@ -80,29 +106,7 @@ export function parsePatch(text: string): ParsedFile[] {
       if (newPath !== null && file.hunks.length === 0) file.path = newPath;
       continue;
     }
-    const current: Hunk = hunk;
-    const body = line.slice(1);
-    const i = current.lines.length;
-    switch (line[0]) {
-      case '+':
-        current.lines.push({ kind: 'add', text: body, oldNo: null, newNo: newNo++, i });
-        current.changes++;
-        break;
-      case '-':
-        current.lines.push({ kind: 'del', text: body, oldNo: oldNo++, newNo: null, i });
-        current.changes++;
-        break;
-      case ' ':
-        current.lines.push({ kind: 'ctx', text: body, oldNo: oldNo++, newNo: newNo++, i });
-        break;
-      case '\\':
-        current.lines.push({ kind: 'nonewline', text: body, oldNo: null, newNo: null, i });
-        break;
-      case undefined:
-        break; // the piece after the final line feed
-      default:
-        closeHunk();
-    }
+    if (line !== '') closeHunk(); // '' is the piece after the final line feed
   }
   closeHunk();
   if (file) files.push(file);

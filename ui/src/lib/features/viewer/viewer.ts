@@ -57,8 +57,12 @@ export interface ViewKey {
   origPath?: string | null;
 }
 
-/** The reads and rules of one decision (the editor's own mounting is the view's). */
-export async function decide(k: ViewKey): Promise<Shown> {
+/**
+ * The reads and rules of one decision (the editor's own mounting is the view's). `shown` is what the
+ * item shows now: a re-read that finds the same patch returns it as it is, so nothing is parsed or
+ * drawn again.
+ */
+export async function decide(k: ViewKey, shown?: Shown): Promise<Shown> {
   const { repoPath: p, sel } = k;
   try {
     if (sel.kind === 'commit') {
@@ -87,10 +91,15 @@ export async function decide(k: ViewKey): Promise<Shown> {
       if (v.binary) return { kind: 'binary' };
       return { kind: 'split', oldText: v.old, newText: v.new };
     }
+    performance.mark('diff:request');
     const out = await api.getDiff(p, sel.path, sel.section === 'staged', renamedFrom(k));
+    performance.mark('diff:received');
     if (!out.trim()) return { kind: 'notice', text: NO_CHANGES };
     if (out.includes('Binary files')) return { kind: 'binary' };
-    return { kind: 'diff', files: parsePatch(out), section: sel.section, text: out };
+    if (shown?.kind === 'diff' && shown.text === out && shown.section === sel.section) return shown;
+    const files = parsePatch(out);
+    performance.mark('diff:parsed');
+    return { kind: 'diff', files, section: sel.section, text: out };
   } catch (e) {
     return { kind: 'error', message: asGitError(e).message };
   }
