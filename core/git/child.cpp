@@ -131,14 +131,15 @@ bool write_some(int fd, std::string_view& data) {
     return n >= 0 || err == EAGAIN || err == EINTR;
 }
 
-// Appends what the descriptor has now; closes it at its end or on an error.
+// Appends one read of what the descriptor has now, so a watcher of the output sees it piece by piece
+// as it arrives even when the child writes faster than we read; closes it at its end or on an error.
 void read_some(Fd& fd, std::string& sink) {
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n > 0) {
             sink.append(buf, static_cast<std::size_t>(n));
-            continue;
+            return;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) return;

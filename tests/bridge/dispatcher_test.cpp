@@ -209,7 +209,10 @@ TEST(DispatcherTest, TwoReadsOfOneRefreshShareTheGitRunBothNeedUntilAWriteInterv
     }
     {
         Dispatcher d(table, git);
-        d.dispatch("stage_path", {{"repoPath", "/r"}}, [](Outcome) {});
+        // The write is done before the refresh's reads start, as a refresh after staging would be.
+        std::promise<void> staged;
+        d.dispatch("stage_path", {{"repoPath", "/r"}}, [&](Outcome) { staged.set_value(); });
+        staged.get_future().wait();
         together.arrived = 0;
         d.dispatch("get_status", {{"repoPath", "/r"}}, collect);
         d.dispatch("list_tree", {{"repoPath", "/r"}}, collect);

@@ -10,7 +10,8 @@ namespace {
 TEST(FilesRegistration, RegistersEachCommandWithItsKeysAndKinds) {
     CommandTable t;
     register_files_commands(t);
-    const auto T = ParamKind::Text, B = ParamKind::Boolean, O = ParamKind::OptionalText;
+    const auto T = ParamKind::Text, B = ParamKind::Boolean, O = ParamKind::OptionalText,
+               N = ParamKind::OptionalCount;
     const std::vector<std::pair<std::string, std::vector<std::pair<std::string, ParamKind>>>> expected = {
         {"list_tree", {{"repoPath", T}}},
         {"list_tree_if_changed", {{"repoPath", T}, {"knownHash", O}}},
@@ -22,7 +23,7 @@ TEST(FilesRegistration, RegistersEachCommandWithItsKeysAndKinds) {
         {"delete_path", {{"repoPath", T}, {"path", T}}},
         {"duplicate_path", {{"repoPath", T}, {"path", T}}},
         {"restore_path", {{"repoPath", T}, {"path", T}}},
-        {"grep_repo", {{"repoPath", T}, {"query", T}, {"caseSensitive", B}, {"regex", B}, {"wholeWord", B}, {"searchId", O}}},
+        {"grep_repo", {{"repoPath", T}, {"query", T}, {"caseSensitive", B}, {"regex", B}, {"wholeWord", B}, {"searchId", O}, {"searchRun", N}}},
     };
     ASSERT_EQ(t.commands().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {

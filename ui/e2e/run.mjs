@@ -135,8 +135,11 @@ async function runJourney(name, browser) {
   } finally {
     await page.screenshot({ path: join(out, `${name}.png`) }).catch(() => {});
     await context.close();
+    // The server writes its store as it stops: remove the work folder only once it has gone.
+    const gone = child.exitCode !== null || child.signalCode !== null ? null : new Promise((done) => child.once('exit', done));
     child.kill('SIGTERM');
-    rmSync(work, { recursive: true, force: true });
+    if (gone) await Promise.race([gone, new Promise((done) => setTimeout(done, 10_000))]);
+    rmSync(work, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
   }
 }
 
