@@ -8,6 +8,7 @@
 
 #include "core/git/cancel.hpp"
 #include "core/git/runner.hpp"
+#include "tests/support/process.hpp"
 #include "tests/support/temp_repo.hpp"
 
 using namespace vm;
@@ -17,16 +18,6 @@ using namespace std::chrono;
 namespace {
 
 ChildCommand sh(std::string script) { return {"sh", {"-c", std::move(script)}, {}, {}, std::nullopt}; }
-
-// A process that ended but that nobody reaped yet (an orphan here may wait for a busy init) counts
-// as gone.
-bool running(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    const auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
 
 } // namespace
 

@@ -12,6 +12,7 @@
 
 #include "core/bridge/dispatcher.hpp"
 #include "core/registry/registry.hpp"
+#include "tests/support/process.hpp"
 #include "tests/support/temp_repo.hpp"
 
 using namespace vm;
@@ -22,15 +23,6 @@ namespace {
 
 MainHandler unused() {
     return [](const Args&) -> std::expected<void, std::string> { return {}; };
-}
-
-// A process that ended but that nobody reaped yet (an orphan waits for init) counts as gone.
-bool running(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    const auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
 class OperationsTest : public ::testing::Test {
