@@ -1,6 +1,6 @@
 // The body of an async function run in the page (Chromium through playwright, the real WebKit
 // window through shell_bench): once the first refresh has applied, opens the quick-open palette and
-// types a series of queries; per keystroke, the time from the input event to the list updated (the
+// types a series of queries through the editor; per keystroke, the time from the input event to the list updated (the
 // interface's flush) and to the frame after it. Returns the figures in milliseconds.
 const settle = (ms) => new Promise((r) => setTimeout(r, ms));
 const until = async (test) => {
@@ -12,8 +12,9 @@ const until = async (test) => {
 await until(() => performance.getEntriesByName('vellumora:refresh-applied').length > 0);
 await settle(1000);
 window.dispatchEvent(new KeyboardEvent('keydown', { key: 'p', code: 'KeyP', ctrlKey: true, bubbles: true }));
-await until(() => document.querySelector('[data-quick-open] input'));
-const input = document.querySelector('[data-quick-open] input');
+await until(() => document.querySelector('[data-quick-open] [contenteditable]'));
+const field = document.querySelector('[data-quick-open] [contenteditable]');
+field.focus();
 const typed = [];
 for (const word of ['file123', 'pkg3/mod1', 'flat/f49', 'ft', 'xq', 'mdfl']) {
   for (let n = 1; n <= word.length; n++) typed.push(word.slice(0, n));
@@ -21,10 +22,13 @@ for (const word of ['file123', 'pkg3/mod1', 'flat/f49', 'ft', 'xq', 'mdfl']) {
 }
 const update = [];
 const frame = [];
+let shown = '';
 for (const value of typed) {
   const t0 = performance.now();
-  input.value = value;
-  input.dispatchEvent(new Event('input', { bubbles: true }));
+  // Through the editor, as a key press edits the field.
+  if (value.length > shown.length) document.execCommand('insertText', false, value.at(-1));
+  else document.execCommand('delete');
+  shown = value;
   await settle(0);
   update.push(performance.now() - t0);
   await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));

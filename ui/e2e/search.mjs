@@ -74,7 +74,11 @@ export const searchJourneys = {
     await page.keyboard.press('Control+P');
     const palette = page.getByRole('dialog', { name: 'Go to file' });
     await palette.waitFor();
+    await shot('palette-empty');
     await page.keyboard.type('api');
+    // The query is one line: Shift+Enter adds nothing.
+    await page.keyboard.press('Shift+Enter');
+    assert.equal(await palette.getByRole('combobox').textContent(), 'api');
     const options = palette.getByRole('option');
     await page.waitForFunction(() => document.querySelector('[data-quick-open] [role=option]')?.getAttribute('data-path') === 'src/api.ts');
     assert.equal(await options.nth(0).getAttribute('aria-selected'), 'true');
