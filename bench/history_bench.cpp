@@ -141,9 +141,10 @@ int main(int argc, char** argv) {
          {{"--no-optional-locks", "log", "--all", "--date-order", "--max-count=500", "--regexp-ignore-case",
            "--fixed-strings", "--grep=side work 49", "--decorate=full", log_format, "--"}},
          "search message"},
-        {"search_commits", Json{{"repoPath", repo}, {"query", "side/s10.txt"}, {"field", "path"}, {"allBranches", true}},
+        // A file main wrote at the first commit and changed once, at commit 12345: two commits in 50,000.
+        {"search_commits", Json{{"repoPath", repo}, {"query", file_path(12345)}, {"field", "path"}, {"allBranches", true}},
          {{"--no-optional-locks", "--literal-pathspecs", "log", "--all", "--date-order", "--max-count=500",
-           "--decorate=full", log_format, "--", "side/s10.txt"}},
+           "--decorate=full", log_format, "--", file_path(12345)}},
          "search path"},
         {"list_branches", at_repo,
          {{"for-each-ref",
