@@ -20,13 +20,16 @@ type Listing = readonly { path: string; is_dir: boolean }[];
  */
 interface Stage {
   query: string;
-  /** Listing indices of the matching paths, and per path its last hit, run and points so far. */
-  ids: Int32Array;
-  prev: Int32Array;
-  run: Int32Array;
-  points: Float64Array;
+  /**
+   * Per matching path, four numbers: its listing index, its last hit, its run and its points so
+   * far. One array made at its exact size: large stages are what the collector has to deal with.
+   */
+  entries: Int32Array;
   top?: FuzzyMatch[];
 }
+
+/** Room to build the next stage in, grown as needed and shared: stages are made one at a time. */
+let scratch = new Int32Array(0);
 
 const rankers = new WeakMap<Listing, QuickOpenRanker>();
 
@@ -54,9 +57,12 @@ export class QuickOpenRanker {
     this.paths = files.map((e) => e.path);
     this.lower = this.paths.map(lowerSameLength);
     this.nameStart = Int32Array.from(this.paths, (p) => p.lastIndexOf('/') + 1);
-    const all = Int32Array.from(this.paths, (_, i) => i);
-    const n = all.length;
-    const empty: Stage = { query: '', ids: all, prev: new Int32Array(n).fill(-1), run: new Int32Array(n), points: new Float64Array(n) };
+    const all = new Int32Array(4 * this.paths.length);
+    for (let i = 0; i < this.paths.length; i++) {
+      all[4 * i] = i;
+      all[4 * i + 1] = -1;
+    }
+    const empty: Stage = { query: '', entries: all };
     // An empty query scores every file 0, so it lists them in the locale's order: once, not per keystroke.
     empty.top = [];
     for (const path of this.paths) keepBest(empty.top, LIMIT, path, 0);
@@ -79,38 +85,31 @@ export class QuickOpenRanker {
     const ch = query[k];
     // Locals, not fields, in the loop: one engine reads a field again on every turn.
     const { paths, lower, nameStart } = this;
-    const { ids: fromIds, prev: fromPrev, run: fromRun, points: fromPoints } = from;
-    const size = fromIds.length;
-    const ids = new Int32Array(size);
-    const prev = new Int32Array(size);
-    const run = new Int32Array(size);
-    const points = new Float64Array(size);
-    let count = 0;
-    for (let i = 0; i < size; i++) {
-      const id = fromIds[i];
-      const hit = lower[id].indexOf(ch, fromPrev[i] + 1);
+    const source = from.entries;
+    if (scratch.length < source.length) scratch = new Int32Array(source.length);
+    const out = scratch;
+    let n = 0;
+    for (let i = 0; i < source.length; i += 4) {
+      const id = source[i];
+      const prev = source[i + 1];
+      const hit = lower[id].indexOf(ch, prev + 1);
       if (hit < 0) continue;
-      const r = runAfter(k, hit, fromPrev[i], fromRun[i]);
-      ids[count] = id;
-      prev[count] = hit;
-      run[count] = r;
-      points[count] = fromPoints[i] + hitPoints(paths[id], hit, r, nameStart[id]);
-      count++;
+      const r = runAfter(k, hit, prev, source[i + 2]);
+      out[n] = id;
+      out[n + 1] = hit;
+      out[n + 2] = r;
+      out[n + 3] = source[i + 3] + hitPoints(paths[id], hit, r, nameStart[id]);
+      n += 4;
     }
-    return {
-      query: query.slice(0, k + 1),
-      ids: ids.subarray(0, count),
-      prev: prev.subarray(0, count),
-      run: run.subarray(0, count),
-      points: points.subarray(0, count),
-    };
+    return { query: query.slice(0, k + 1), entries: out.slice(0, n) };
   }
 
   private best(stage: Stage): FuzzyMatch[] {
     const top: FuzzyMatch[] = [];
-    for (let i = 0; i < stage.ids.length; i++) {
-      const path = this.paths[stage.ids[i]];
-      keepBest(top, LIMIT, path, finalScore(stage.points[i], path));
+    const { entries } = stage;
+    for (let i = 0; i < entries.length; i += 4) {
+      const path = this.paths[entries[i]];
+      keepBest(top, LIMIT, path, finalScore(entries[i + 3], path));
     }
     return withPositions(top, stage.query);
   }
