@@ -128,6 +128,8 @@ int main(int argc, char** argv) {
     const std::string repo = prepare().string();
     const CommandTable table = make_command_table({});
     const Json at_repo{{"repoPath", repo}};
+    // A file main wrote at the first commit and changed once, at commit 12345: two commits in 50,000.
+    const std::string touched_once = file_path(12345);
     const std::string log_format = "--pretty=format:%H\x1f%h\x1f%P\x1f%an\x1f%ae\x1f%at\x1f%D\x1f%s\x1f%b\x1e";
 
     const std::vector<Case> cases = {
@@ -141,10 +143,9 @@ int main(int argc, char** argv) {
          {{"--no-optional-locks", "log", "--all", "--date-order", "--max-count=500", "--regexp-ignore-case",
            "--fixed-strings", "--grep=side work 49", "--decorate=full", log_format, "--"}},
          "search message"},
-        // A file main wrote at the first commit and changed once, at commit 12345: two commits in 50,000.
-        {"search_commits", Json{{"repoPath", repo}, {"query", file_path(12345)}, {"field", "path"}, {"allBranches", true}},
+        {"search_commits", Json{{"repoPath", repo}, {"query", touched_once}, {"field", "path"}, {"allBranches", true}},
          {{"--no-optional-locks", "--literal-pathspecs", "log", "--all", "--date-order", "--max-count=500",
-           "--decorate=full", log_format, "--", file_path(12345)}},
+           "--decorate=full", log_format, "--", touched_once}},
          "search path"},
         {"list_branches", at_repo,
          {{"for-each-ref",

@@ -1,7 +1,7 @@
 // The body of an async function run in the page (Chromium through playwright, the real WebKit
 // window through shell_bench): once the first refresh has applied, opens the quick-open palette and
-// types a series of queries through the editor; per keystroke, the time from the input event to the list updated (the
-// interface's flush) and to the frame after it. Returns the figures in milliseconds.
+// types a series of queries through the editor; per keystroke, the time from the edit to the list
+// updated (the interface's flush) and to the frame after it. Returns the figures in milliseconds.
 const settle = (ms) => new Promise((r) => setTimeout(r, ms));
 const until = async (test) => {
   for (let waited = 0; !test(); waited += 50) {
@@ -13,8 +13,6 @@ await until(() => performance.getEntriesByName('vellumora:refresh-applied').leng
 await settle(1000);
 window.dispatchEvent(new KeyboardEvent('keydown', { key: 'p', code: 'KeyP', ctrlKey: true, bubbles: true }));
 await until(() => document.querySelector('[data-quick-open] [contenteditable]'));
-const field = document.querySelector('[data-quick-open] [contenteditable]');
-field.focus();
 const typed = [];
 for (const word of ['file123', 'pkg3/mod1', 'flat/f49', 'ft', 'xq', 'mdfl']) {
   for (let n = 1; n <= word.length; n++) typed.push(word.slice(0, n));
