@@ -1,4 +1,5 @@
-// Quick open over 100,000 files, per keystroke (p50 / p95 of typing and deleting a few queries):
+// Quick open over 100,000 files, per keystroke (p50 / p95 of typing and deleting a few queries, at the
+// palette's first opening and at a later one):
 // in Debian's Chromium against browser mode, and in the real WebKitGTK window under Xvfb (shell_bench
 // running the same page script). Usage: node bench/ui_quick_open_bench.mjs
 //   Environment: VM_SHELL_BINARY, VM_BENCH_DIR; VM_SHELL_BENCH names shell_bench (built on demand).
@@ -11,9 +12,15 @@ const script = join(import.meta.dirname, 'quick_open_page.js');
 const repo = await treeRepo();
 
 
-function report(where, figures) {
+function report(where, { first, again }) {
   const line = (xs) => `${ms(quantile(xs, 0.5))} / ${ms(quantile(xs, 0.95))}`;
-  console.log(`${where}: keystroke → list updated, p50 / p95 of ${figures.update.length}: ${line(figures.update)}; → next frame: ${line(figures.frame)} (${figures.count}); load ${load()}`);
+  for (const [opening, f] of [['first opening', first], ['opened again', again]]) {
+    console.log(
+      `${where}, ${opening}: list shown ${ms(f.listed)} after Ctrl+P; keystroke → list shows its answer, p50 / p95 of ` +
+        `${f.update.length}: ${line(f.update)}; → next frame: ${line(f.frame)}; frame gaps while typing: ${line(f.gaps)} ` +
+        `(${f.count}); load ${load()}`,
+    );
+  }
 }
 
 async function inChromium() {

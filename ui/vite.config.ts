@@ -13,6 +13,7 @@ export default defineConfig({
     target: 'es2022',
     chunkSizeWarningLimit: 1500,
   },
+  worker: { format: 'es' },
   // Runes in .svelte.ts modules only run their effects in the client build, and `svelte` must
   // resolve to its browser entry for flushSync to work under Vitest.
   resolve: process.env.VITEST ? { conditions: ['browser'] } : undefined,

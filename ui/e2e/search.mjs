@@ -78,7 +78,7 @@ export const searchJourneys = {
     await page.keyboard.type('api');
     // The query is one line: Shift+Enter adds nothing.
     await page.keyboard.press('Shift+Enter');
-    assert.equal(await palette.getByRole('combobox').textContent(), 'api');
+    assert.equal((await palette.getByRole('combobox').textContent()).replaceAll('\u200b', ''), 'api');
     const options = palette.getByRole('option');
     await page.waitForFunction(() => document.querySelector('[data-quick-open] [role=option]')?.getAttribute('data-path') === 'src/api.ts');
     assert.equal(await options.nth(0).getAttribute('aria-selected'), 'true');
@@ -94,9 +94,15 @@ export const searchJourneys = {
     await page.keyboard.press('Escape');
     await palette.waitFor({ state: 'detached' });
 
+    // Everything selected and deleted: the list is the empty query's again, and typing goes on.
     await page.keyboard.press('Control+P');
+    await page.keyboard.type('zzz');
+    await palette.getByText('No files match “zzz”.').waitFor();
+    await page.keyboard.press('Control+A');
+    await page.keyboard.press('Backspace');
+    await page.waitForFunction(() => document.querySelector('[data-quick-open-count]')?.textContent === '5 of 5');
+    // Enter at once, before the ranking has answered, opens the typed query's best.
     await page.keyboard.type('api');
-    await page.waitForFunction(() => document.querySelector('[data-quick-open] [role=option]')?.getAttribute('data-path') === 'src/api.ts');
     await page.keyboard.press('Enter');
     await palette.waitFor({ state: 'detached' });
     await page.locator('.cm-content', { hasText: '// src/api.ts' }).waitFor();

@@ -63,6 +63,11 @@ export function finalScore(points: number, path: string): number {
 
 const collator = new Intl.Collator();
 
+/** Paths in the locale's order. */
+export function comparePaths(a: string, b: string): number {
+  return collator.compare(a, b);
+}
+
 /** Higher score first; equal scores by path in the locale's order. */
 export function compareMatches(a: FuzzyMatch, b: FuzzyMatch): number {
   return b.score - a.score || collator.compare(a.path, b.path);

@@ -8,7 +8,7 @@ describe('QuickOpenRanker', () => {
   const entries = listing('src/', 'src/api.ts', 'src/deep/nest/api.ts', 'lib/capital.ts', 'README.md', 'docs/apis.md');
 
   it('ranks as a fresh search does for every query typed in turn, including deletions', () => {
-    const ranker = new QuickOpenRanker(entries);
+    const ranker = QuickOpenRanker.of(entries);
     for (const q of ['', 'a', 'ap', 'api', 'apis', 'api', 'a p i', 'sapi', 'x', 'r']) {
       expect(ranker.rank(q), q).toEqual(rankPaths(q, entries));
     }
@@ -20,14 +20,14 @@ describe('QuickOpenRanker', () => {
     const many = listing(
       ...Array.from({ length: 400 }, (_, i) => `pkg${i % 7}/Mod_${i % 13}/file-${i}.${i % 3 ? 'ts' : 'md'}`),
     );
-    const ranker = new QuickOpenRanker(many);
+    const ranker = QuickOpenRanker.of(many);
     for (const q of ['f', 'fi', 'fil', 'file', 'file1', 'file', 'pm', 'pmf', 'p m f 1', 'mod', 'md', 'mdx', 'm', 'ts']) {
       expect(ranker.rank(q), q).toEqual(rankPaths(q, many));
     }
   });
 
   it('ranks src/api.ts first for "api" and counts files only', () => {
-    const ranker = new QuickOpenRanker(entries);
+    const ranker = QuickOpenRanker.of(entries);
     const order = ranker.rank('api').map((m) => m.path);
     expect(order[0]).toBe('src/api.ts');
     expect(order.indexOf('src/deep/nest/api.ts')).toBeLessThan(order.indexOf('lib/capital.ts'));

@@ -1,8 +1,8 @@
 // Quick open: ranking as the query is typed, and the palette's keys.
 import {
+  comparePaths,
   finalScore,
   hitPoints,
-  keepBest,
   LIMIT,
   lowerSameLength,
   normalizeQuery,
@@ -11,7 +11,14 @@ import {
   type FuzzyMatch,
 } from './fuzzy';
 
-type Listing = readonly { path: string; is_dir: boolean }[];
+export type Listing = readonly { path: string; is_dir: boolean }[];
+
+/** The files of a listing, folders left out. */
+export function filePaths(entries: Listing): string[] {
+  const paths: string[] = [];
+  for (const e of entries) if (!e.is_dir) paths.push(e.path);
+  return paths;
+}
 
 /**
  * The greedy alignment of a query on every path that matches it. Each query character is looked up
@@ -25,7 +32,10 @@ interface Stage {
    * far. One array made at its exact size: large stages are what the collector has to deal with.
    */
   entries: Int32Array;
-  top?: FuzzyMatch[];
+  /** The best matches, found during the scan that made the stage. */
+  top: FuzzyMatch[];
+  /** Whether `top` has its matched characters yet: only stages that are shown need them. */
+  shown?: boolean;
 }
 
 /** Room to build the next stage in, grown as needed and shared: stages are made one at a time. */
@@ -41,32 +51,36 @@ export class QuickOpenRanker {
   private readonly paths: string[];
   private readonly lower: string[];
   private readonly nameStart: Int32Array;
+  /** Each path's place in the locale's order, which breaks ties between equal scores. */
+  private readonly order: Int32Array;
   private readonly stages: Stage[];
   readonly fileCount: number;
 
   /** The ranker of a listing, kept while the listing lives: opening the palette again keeps its answers. */
   static of(entries: Listing): QuickOpenRanker {
     let ranker = rankers.get(entries);
-    if (!ranker) rankers.set(entries, (ranker = new QuickOpenRanker(entries)));
+    if (!ranker) rankers.set(entries, (ranker = new QuickOpenRanker(filePaths(entries))));
     return ranker;
   }
 
-  constructor(entries: Listing) {
-    const files = entries.filter((e) => !e.is_dir);
-    this.fileCount = files.length;
-    this.paths = files.map((e) => e.path);
-    this.lower = this.paths.map(lowerSameLength);
-    this.nameStart = Int32Array.from(this.paths, (p) => p.lastIndexOf('/') + 1);
+  /** `paths`: the listing's files. */
+  constructor(paths: string[]) {
+    this.fileCount = paths.length;
+    this.paths = paths;
+    this.lower = paths.map(lowerSameLength);
+    this.nameStart = Int32Array.from(paths, (p) => p.lastIndexOf('/') + 1);
     const all = new Int32Array(4 * this.paths.length);
     for (let i = 0; i < this.paths.length; i++) {
       all[4 * i] = i;
       all[4 * i + 1] = -1;
     }
-    const empty: Stage = { query: '', entries: all };
-    // An empty query scores every file 0, so it lists them in the locale's order: once, not per keystroke.
-    empty.top = [];
-    for (const path of this.paths) keepBest(empty.top, LIMIT, path, 0);
-    this.stages = [empty];
+    // A stable sort: paths the locale counts as equal keep the listing's order, as the fresh search does.
+    const byLocale = Array.from(paths.keys()).sort((a, b) => comparePaths(paths[a], paths[b]));
+    this.order = new Int32Array(paths.length);
+    byLocale.forEach((id, place) => (this.order[id] = place));
+    // An empty query scores every file 0, so it lists the first files in the locale's order.
+    const top = byLocale.slice(0, LIMIT).map((id) => match(paths[id], 0));
+    this.stages = [{ query: '', entries: all, top }];
   }
 
   rank(query: string): FuzzyMatch[] {
@@ -76,7 +90,22 @@ export class QuickOpenRanker {
     this.stages.length = kept;
     while (this.stages.length <= q.length) this.stages.push(this.extend(this.stages[this.stages.length - 1], q));
     const stage = this.stages[q.length];
-    return (stage.top ??= this.best(stage));
+    if (!stage.shown) withPositions(stage.top, stage.query);
+    stage.shown = true;
+    return stage.top;
+  }
+
+  /**
+   * Scans part of the listing for a few throwaway queries, so that the first real keystrokes find the
+   * scan compiled: enough turns of its loop, through its every branch, for the engine to optimise it,
+   * in a fraction of the time of full scans.
+   */
+  warmUp(): void {
+    const { entries } = this.stages[0];
+    for (const query of ['src', 'test', 'index', 'main']) {
+      let stage: Stage = { query: '', entries: entries.subarray(0, 4 * 20_000), top: [] };
+      while (stage.query.length < query.length) stage = this.extend(stage, query);
+    }
   }
 
   /** The next stage: the next character of `query` looked up in each path that matched so far. */
@@ -89,29 +118,58 @@ export class QuickOpenRanker {
     if (scratch.length < source.length) scratch = new Int32Array(source.length);
     const out = scratch;
     let n = 0;
+    const best = new Best(this.order);
+    let floor = -Infinity;
     for (let i = 0; i < source.length; i += 4) {
       const id = source[i];
       const prev = source[i + 1];
       const hit = lower[id].indexOf(ch, prev + 1);
       if (hit < 0) continue;
-      const r = runAfter(k, hit, prev, source[i + 2]);
+      const path = paths[id];
+      const run = runAfter(k, hit, prev, source[i + 2]);
+      const points = source[i + 3] + hitPoints(path, hit, run, nameStart[id]);
       out[n] = id;
       out[n + 1] = hit;
-      out[n + 2] = r;
-      out[n + 3] = source[i + 3] + hitPoints(paths[id], hit, r, nameStart[id]);
+      out[n + 2] = run;
+      out[n + 3] = points;
       n += 4;
+      const score = finalScore(points, path);
+      if (score >= floor) floor = best.offer(id, score);
     }
-    return { query: query.slice(0, k + 1), entries: out.slice(0, n) };
+    return { query: query.slice(0, k + 1), entries: out.slice(0, n), top: best.matches(paths) };
+  }
+}
+
+function match(path: string, score: number): FuzzyMatch {
+  return { path, score, positions: [] };
+}
+
+/** The best `LIMIT` matches of one scan, by score and then the locale's order, kept as numbers. */
+class Best {
+  private readonly ids = new Int32Array(LIMIT);
+  private readonly scores = new Float64Array(LIMIT);
+  private size = 0;
+
+  constructor(private readonly order: Int32Array) {}
+
+  /** Offers a match; returns the score a later match must reach to be worth offering. */
+  offer(id: number, score: number): number {
+    const { ids, scores, order } = this;
+    let at = this.size;
+    while (at > 0 && (scores[at - 1] < score || (scores[at - 1] === score && order[ids[at - 1]] > order[id]))) at--;
+    if (at < LIMIT) {
+      const end = Math.min(this.size, LIMIT - 1);
+      ids.copyWithin(at + 1, at, end);
+      scores.copyWithin(at + 1, at, end);
+      ids[at] = id;
+      scores[at] = score;
+      this.size = Math.min(this.size + 1, LIMIT);
+    }
+    return this.size < LIMIT ? -Infinity : scores[LIMIT - 1];
   }
 
-  private best(stage: Stage): FuzzyMatch[] {
-    const top: FuzzyMatch[] = [];
-    const { entries } = stage;
-    for (let i = 0; i < entries.length; i += 4) {
-      const path = this.paths[entries[i]];
-      keepBest(top, LIMIT, path, finalScore(entries[i + 3], path));
-    }
-    return withPositions(top, stage.query);
+  matches(paths: string[]): FuzzyMatch[] {
+    return Array.from(this.ids.subarray(0, this.size), (id, k) => match(paths[id], this.scores[k]));
   }
 }
 
