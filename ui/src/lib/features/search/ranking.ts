@@ -32,9 +32,12 @@ export class QuickOpenRanking {
   private seq = 0;
   private receiver: ((answer: RankAnswer) => void) | null = null;
 
-  /** Where answers go from now on; earlier receivers hear nothing more. */
-  listen(receiver: ((answer: RankAnswer) => void) | null): void {
+  /** Where answers go from now on; earlier receivers hear nothing more. Returns the way to stop. */
+  listen(receiver: (answer: RankAnswer) => void): () => void {
     this.receiver = receiver;
+    return () => {
+      if (this.receiver === receiver) this.receiver = null;
+    };
   }
 
   /** Asks for the ranking of `query` over `listing`; returns the answer's `seq`. */
