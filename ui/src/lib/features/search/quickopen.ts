@@ -29,7 +29,7 @@ interface Stage {
   query: string;
   /**
    * Per matching path, four numbers: its listing index, its last hit, its run and its points so
-   * far. One array made at its exact size: large stages are what the collector has to deal with.
+   * far. A view of the ranker's room for stages of its length.
    */
   entries: Int32Array;
   /** The best matches, found during the scan that made the stage. */
@@ -37,9 +37,6 @@ interface Stage {
   /** Whether `top` has its matched characters yet: only stages that are shown need them. */
   shown?: boolean;
 }
-
-/** Room to build the next stage in, grown as needed and shared: stages are made one at a time. */
-let scratch = new Int32Array(0);
 
 const rankers = new WeakMap<Listing, QuickOpenRanker>();
 
@@ -54,6 +51,12 @@ export class QuickOpenRanker {
   /** Each path's place in the locale's order, which breaks ties between equal scores. */
   private readonly order: Int32Array;
   private readonly stages: Stage[];
+  /**
+   * Per query length, the room its stage is built in, grown as needed and reused: only one stage of
+   * each length lives at a time, and making large arrays anew on every keystroke (zeroed fresh
+   * memory, then the collector) costs more than the scan itself.
+   */
+  private readonly rooms: Int32Array[] = [];
   readonly fileCount: number;
 
   /** The ranker of a listing, kept while the listing lives: opening the palette again keeps its answers. */
@@ -101,6 +104,8 @@ export class QuickOpenRanker {
    * in a fraction of the time of full scans.
    */
   warmUp(): void {
+    // Its stages are built in the rooms of longer queries: only while none is in use.
+    if (this.stages.length > 1) return;
     const { entries } = this.stages[0];
     for (const query of ['src', 'test', 'index', 'main']) {
       let stage: Stage = { query: '', entries: entries.subarray(0, 4 * 20_000), top: [] };
@@ -115,8 +120,8 @@ export class QuickOpenRanker {
     // Locals, not fields, in the loop: one engine reads a field again on every turn.
     const { paths, lower, nameStart } = this;
     const source = from.entries;
-    if (scratch.length < source.length) scratch = new Int32Array(source.length);
-    const out = scratch;
+    let out = this.rooms[k + 1];
+    if (!out || out.length < source.length) out = this.rooms[k + 1] = new Int32Array(source.length);
     let n = 0;
     const best = new Best(this.order);
     let floor = -Infinity;
@@ -136,7 +141,7 @@ export class QuickOpenRanker {
       const score = finalScore(points, path);
       if (score >= floor) floor = best.offer(id, score);
     }
-    return { query: query.slice(0, k + 1), entries: out.slice(0, n), top: best.matches(paths) };
+    return { query: query.slice(0, k + 1), entries: out.subarray(0, n), top: best.matches(paths) };
   }
 }
 
