@@ -1,7 +1,7 @@
 // The body of an async function run in the page (Chromium through playwright, the real WebKit
-// window through shell_bench): once the first refresh has applied, opens the quick-open palette and
-// types a series of queries through the editor; then closes it, opens it again and types them once
-// more. Per keystroke, the time from the edit to the list showing its answer and to the frame after
+// window through shell_bench): once the first refresh has applied and the window has settled, opens
+// the quick-open palette and types a series of queries through the editor; then closes it, opens it
+// again and types them once more. Per keystroke, the time from the edit to the list showing its answer and to the frame after
 // it, and the gaps between frames while typing. Returns the figures in milliseconds, per opening.
 const settle = (ms) => new Promise((r) => setTimeout(r, ms));
 const until = async (test) => {
@@ -69,7 +69,9 @@ async function typeInPalette() {
 }
 
 await until(() => performance.getEntriesByName('vellumora:refresh-applied').length > 0);
-await settle(1000);
+// The window's own work after launch (the explorer's filter text, the collector) takes a few
+// seconds on this repository and would be counted against the palette.
+await settle(5000);
 const first = await typeInPalette();
 await settle(500);
 return { first, again: await typeInPalette() };
