@@ -1,8 +1,9 @@
 // The body of an async function run in the page (Chromium through playwright, the real WebKit
 // window through shell_bench): once the first refresh has applied and the window has settled, opens
 // the quick-open palette and types a series of queries through the editor; then closes it, opens it
-// again and types them once more. Per keystroke, the time from the edit to the list showing its answer and to the frame after
-// it, and the gaps between frames while typing. Returns the figures in milliseconds, per opening.
+// again and types them once more. Per keystroke, the time from the edit to the list showing its
+// answer and to the frame after it, and the gaps between frames while typing. Returns the figures
+// in milliseconds, per opening.
 const settle = (ms) => new Promise((r) => setTimeout(r, ms));
 const until = async (test) => {
   for (let waited = 0; !test(); waited += 50) {
