@@ -1,5 +1,5 @@
 // Drives the real window shell under Xvfb: page load, bridge round trips, a fetch's progress and its
-// cancelling, a second window, the "menu-preferences" event in every window, the close and quit
+// cancelling, quick open, a second window, the "menu-preferences" event in every window, the close and quit
 // guards, and screenshots.
 // Prints PASS/FAIL lines; the exit status is the number of failures.
 #include <cstdio>
@@ -122,6 +122,31 @@ return { told, ended, events: events.length, operations: new Set(events.map((e) 
          percents: events.filter((e) => e.percent !== null).length };
 )JS";
 
+// Quick open in the window: the palette ranks in workers (loaded from the application's origin under
+// its content-security policy), none of which fails, and lists the file typed.
+const char* kQuickOpen = R"JS(
+const Native = window.Worker;
+const workers = { made: 0, errors: 0 };
+window.Worker = class extends Native {
+  constructor(...args) {
+    super(...args);
+    workers.made++;
+    this.addEventListener('error', () => workers.errors++);
+  }
+};
+window.dispatchEvent(new KeyboardEvent('keydown', { key: 'p', code: 'KeyP', ctrlKey: true, bubbles: true }));
+const field = await until(() => document.querySelector('[data-quick-open] [contenteditable]'));
+field?.focus();
+document.execCommand('insertText', false, 'readme');
+const first = await until(() => document.querySelector('[data-quick-open-count]')?.dataset.query === 'readme' &&
+                                document.querySelector('[data-quick-open] [role="option"]')?.dataset.path);
+// A worker that cannot load says so in an event of its own.
+await new Promise((r) => setTimeout(r, 300));
+field?.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+window.Worker = Native;
+return { first, ...workers };
+)JS";
+
 struct Smoke {
     WindowShell* shell = nullptr;
     std::string repo;
@@ -179,9 +204,17 @@ struct Smoke {
                           "progress events of the one operation reach the window", r.dump());
                     check(r.value("told", false) == true && r.value("ended", false) == true,
                           "cancel ends the fetch with \"Cancelled\"", r.dump());
-                    open_second();
+                    quick_open();
                 });
             });
+        });
+    }
+
+    void quick_open() {
+        in_page(main(), std::string(kUntil) + kQuickOpen, [this](const Json& r) {
+            check(r.value("first", "") == "README.md" && r.value("made", 0) > 0 && r.value("errors", 1) == 0,
+                  "quick open ranks in workers", r.dump());
+            open_second();
         });
     }
 

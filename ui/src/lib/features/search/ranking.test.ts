@@ -72,15 +72,24 @@ describe('QuickOpenRanking', () => {
     expect(sent.map(([r]) => (r.kind === 'listing' ? r.paths.split('\0').length : 0))).toEqual([12_000, 12_000]);
   });
 
-  it('gives a small listing to one worker, and sends a changed listing again', async () => {
+  it('gives a small listing to one worker, and a second worker lets go of a big one', async () => {
+    useFakeWorkers();
+    const ranking = new QuickOpenRanking();
+    await rankAll(ranking, listing(24_000), ['f']);
+    const { got } = await rankAll(ranking, listing(40), ['file-3']);
+    expect(got[0].results).toEqual(rankPaths('file-3', listing(40)));
+    expect(FakeWorker.made[1].requests.at(-1)).toEqual({ kind: 'listing', paths: '' });
+  });
+
+  it('sends a changed listing again', async () => {
     useFakeWorkers();
     const ranking = new QuickOpenRanking();
     const small = listing(50);
     await rankAll(ranking, small, ['f', 'fi']);
     const { got } = await rankAll(ranking, listing(60), ['f']);
     expect(got[0].fileCount).toBe(60);
+    expect(FakeWorker.made).toHaveLength(1);
     expect(FakeWorker.made[0].requests.map((r) => r.kind)).toEqual(['listing', 'rank', 'rank', 'listing', 'rank']);
-    expect(FakeWorker.made[1].requests).toEqual([]);
   });
 
   it('answers on the page thread when a worker fails, starting with the query left waiting', async () => {
@@ -93,7 +102,7 @@ describe('QuickOpenRanking', () => {
     expect(got[0].results).toEqual(rankPaths('file-2', entries));
     const later = await rankAll(ranking, entries, ['f']);
     expect(later.got[0].results).toEqual(rankPaths('f', entries));
-    expect(FakeWorker.made).toHaveLength(2);
+    expect(FakeWorker.made).toHaveLength(1);
   });
 
   it('answers on the page thread where no worker can start', async () => {

@@ -43,27 +43,30 @@ export class QuickOpenRanking {
   /** Asks for the ranking of `query` over `listing`; returns the answer's `seq`. */
   rank(listing: Listing, query: string): number {
     const seq = ++this.seq;
-    if (!this.start()) {
+    this.last = { listing, query, seq };
+    if (this.broken || (listing !== this.listing && !this.send(listing))) {
       this.answerHere(listing, query, seq);
       return seq;
     }
-    this.last = { listing, query, seq };
-    if (listing !== this.listing) this.send(listing);
     this.answers.set(seq, new Array(this.parts));
     for (let part = 0; part < this.parts; part++) this.workers[part].postMessage({ kind: 'rank', seq, query } satisfies RankRequest);
     return seq;
   }
 
-  private send(listing: Listing): void {
-    this.listing = listing;
+  /** Hands the listing to as many workers as it needs, starting them; false where none can run. */
+  private send(listing: Listing): boolean {
     const paths = filePaths(listing);
-    this.parts = paths.length >= SPLIT_FROM ? this.workers.length : 1;
+    this.parts = paths.length >= SPLIT_FROM ? WORKERS : 1;
+    while (this.workers.length < this.parts) if (!this.startWorker()) return false;
+    this.listing = listing;
     const size = Math.ceil(paths.length / this.parts);
-    for (let part = 0; part < this.parts; part++) {
-      // One string rather than an array of strings: it crosses to the worker as a single copy.
-      const mine = paths.slice(part * size, (part + 1) * size).join('\0');
-      this.workers[part].postMessage({ kind: 'listing', paths: mine } satisfies RankRequest);
-    }
+    this.workers.forEach((worker, part) => {
+      // One string rather than an array of strings: it crosses to the worker as a single copy. A
+      // worker left without a part lets go of its old one.
+      const mine = part < this.parts ? paths.slice(part * size, (part + 1) * size).join('\0') : '';
+      worker.postMessage({ kind: 'listing', paths: mine } satisfies RankRequest);
+    });
+    return true;
   }
 
   private receive(part: number, answer: RankAnswer): void {
@@ -81,31 +84,32 @@ export class QuickOpenRanking {
     queueMicrotask(() => this.receiver?.(answer));
   }
 
-  /** Whether workers run, starting them the first time. */
-  private start(): boolean {
-    if (this.workers.length > 0) return true;
-    if (this.broken || typeof Worker !== 'function') return false;
+  private startWorker(): boolean {
+    if (typeof Worker !== 'function') return this.stop();
     try {
-      for (let part = 0; part < WORKERS; part++) {
-        const worker = new Worker(new URL('./rank.worker.ts', import.meta.url), { type: 'module' });
-        worker.onmessage = (e: MessageEvent<RankAnswer>) => this.receive(part, e.data);
-        worker.onerror = () => this.fail();
-        this.workers.push(worker);
-      }
+      const part = this.workers.length;
+      const worker = new Worker(new URL('./rank.worker.ts', import.meta.url), { type: 'module' });
+      worker.onmessage = (e: MessageEvent<RankAnswer>) => this.receive(part, e.data);
+      // One that cannot load or run: rank here from now on, answering the query left waiting.
+      worker.onerror = () => {
+        if (this.broken) return;
+        this.stop();
+        if (this.last) this.answerHere(this.last.listing, this.last.query, this.last.seq);
+      };
+      this.workers.push(worker);
+      return true;
     } catch {
-      this.fail();
+      return this.stop();
     }
-    return this.workers.length > 0;
   }
 
-  /** A worker that cannot load or run: rank here from now on, answering the query left waiting. */
-  private fail(): void {
-    if (this.broken) return;
+  /** Ranks on the page's thread from now on. */
+  private stop(): false {
     for (const worker of this.workers) worker.terminate();
     this.workers = [];
     this.broken = true;
     this.answers.clear();
-    if (this.last) this.answerHere(this.last.listing, this.last.query, this.last.seq);
+    return false;
   }
 }
 
