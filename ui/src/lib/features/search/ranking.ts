@@ -23,11 +23,13 @@ const WORKERS = 2;
 export class QuickOpenRanking {
   private workers: Worker[] = [];
   private broken = false;
-  private listing: Listing | null = null;
+  /** The listing the workers hold, not kept alive for them: a closed repository's tree can go. */
+  private listing: WeakRef<Listing> | null = null;
   /** How many workers share the listing sent last. */
   private parts = 1;
   /** Per query asked of the workers, the parts' answers so far. */
   private answers = new Map<number, (RankAnswer | undefined)[]>();
+  /** The query asked last, until its answer comes. */
   private last: { listing: Listing; query: string; seq: number } | null = null;
   private seq = 0;
   private receiver: ((answer: RankAnswer) => void) | null = null;
@@ -43,11 +45,11 @@ export class QuickOpenRanking {
   /** Asks for the ranking of `query` over `listing`; returns the answer's `seq`. */
   rank(listing: Listing, query: string): number {
     const seq = ++this.seq;
-    this.last = { listing, query, seq };
-    if (this.broken || (listing !== this.listing && !this.send(listing))) {
+    if (this.broken || (listing !== this.listing?.deref() && !this.send(listing))) {
       this.answerHere(listing, query, seq);
       return seq;
     }
+    this.last = { listing, query, seq };
     this.answers.set(seq, new Array(this.parts));
     for (let part = 0; part < this.parts; part++) this.workers[part].postMessage({ kind: 'rank', seq, query } satisfies RankRequest);
     return seq;
@@ -58,7 +60,7 @@ export class QuickOpenRanking {
     const paths = filePaths(listing);
     this.parts = paths.length >= SPLIT_FROM ? WORKERS : 1;
     while (this.workers.length < this.parts) if (!this.startWorker()) return false;
-    this.listing = listing;
+    this.listing = new WeakRef(listing);
     const size = Math.ceil(paths.length / this.parts);
     this.workers.forEach((worker, part) => {
       // One string rather than an array of strings: it crosses to the worker as a single copy. A
@@ -75,6 +77,7 @@ export class QuickOpenRanking {
     parts[part] = answer;
     if (parts.includes(undefined)) return;
     this.answers.delete(answer.seq);
+    if (this.last?.seq === answer.seq) this.last = null;
     this.receiver?.(joinAnswers(parts as RankAnswer[]));
   }
 
