@@ -83,6 +83,7 @@ export const searchJourneys = {
     await page.waitForFunction(() => document.querySelector('[data-quick-open] [role=option]')?.getAttribute('data-path') === 'src/api.ts');
     assert.equal(await options.nth(0).getAttribute('aria-selected'), 'true');
     assert.match(await palette.locator('[data-quick-open-count]').textContent(), /^3 of 5$/);
+    assert.deepEqual(await options.nth(2).locator('b').allTextContents(), ['api']);
     await shot('palette');
     await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'light'));
     await shot('palette-light');

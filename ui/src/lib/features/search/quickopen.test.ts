@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { rankPaths } from './fuzzy';
-import { moveHighlight, paletteKey, QuickOpenRanker, resultCount } from './quickopen';
+import { markedPath, moveHighlight, paletteKey, QuickOpenRanker, resultCount } from './quickopen';
 
 const listing = (...paths: string[]) => paths.map((path) => ({ path, is_dir: path.endsWith('/') }));
 
@@ -32,6 +32,18 @@ describe('QuickOpenRanker', () => {
     expect(order[0]).toBe('src/api.ts');
     expect(order.indexOf('src/deep/nest/api.ts')).toBeLessThan(order.indexOf('lib/capital.ts'));
     expect(ranker.fileCount).toBe(5);
+  });
+});
+
+describe('markedPath', () => {
+  it.each([
+    ['src/api.ts', [4, 5, 6], 'src/<b>api</b>.ts'],
+    ['api', [0, 1, 2], '<b>api</b>'],
+    ['a<b>&"\'.ts', [1, 5], 'a<b>&lt;</b>b&gt;&amp;<b>&quot;</b>&#39;.ts'],
+    ['<img src=x onerror=alert(1)>', [], '&lt;img src=x onerror=alert(1)&gt;'],
+    ['', [], ''],
+  ])('%s', (path, positions, html) => {
+    expect(markedPath(path, positions)).toBe(html);
   });
 });
 

@@ -178,6 +178,27 @@ class Best {
   }
 }
 
+const ESCAPES: Record<string, string> = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+
+function escapeHtml(text: string): string {
+  return text.replace(/[&<>"']/g, (c) => ESCAPES[c]);
+}
+
+/** The path as markup, its matched characters in bold: everything else of it is escaped text. */
+export function markedPath(path: string, positions: readonly number[]): string {
+  const hit = new Set(positions);
+  let out = '';
+  for (let i = 0; i < path.length; ) {
+    const bold = hit.has(i);
+    let end = i + 1;
+    while (end < path.length && hit.has(end) === bold) end++;
+    const text = escapeHtml(path.slice(i, end));
+    out += bold ? `<b>${text}</b>` : text;
+    i = end;
+  }
+  return out;
+}
+
 /** The footer's count: results shown, "+" at the limit, and the number of files. */
 export function resultCount(shown: number, files: number): string {
   return `${shown}${shown >= LIMIT ? '+' : ''} of ${files}`;
