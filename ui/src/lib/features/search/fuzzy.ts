@@ -70,7 +70,7 @@ export function comparePaths(a: string, b: string): number {
 
 /** Higher score first; equal scores by path in the locale's order. */
 export function compareMatches(a: FuzzyMatch, b: FuzzyMatch): number {
-  return b.score - a.score || collator.compare(a.path, b.path);
+  return b.score - a.score || comparePaths(a.path, b.path);
 }
 
 interface LoweredListing {
