@@ -7,6 +7,7 @@ import { refresh } from '../../state/refresh';
 import {
   adoptDiskText,
   editorAsk,
+  editorBuffer,
   editorDisk,
   ensureOpenFile,
   isDirty,
@@ -103,6 +104,18 @@ describe('saving', () => {
     expect(fake.calls.find((c) => c.cmd === 'write_file')?.args).toEqual({ repoPath: '/w/r', path: 'f.txt', content: 'two' });
     expect(isDirty('f.txt')).toBe(false);
   });
+
+  it('keeps what was typed while the file was being written as unsaved text', async () => {
+    ensureOpenFile('f.txt');
+    adoptDiskText('f.txt', 'one');
+    setDraft('f.txt', 'two');
+    fake.handlers.set('get_file_content', () => text('one'));
+    fake.handlers.set('write_file', () => (setDraft('f.txt', 'three'), null));
+    expect(await saveFile('f.txt', 'two')).toBe(true);
+    expect(editorDisk('f.txt')).toBe('two');
+    expect(editorBuffer('f.txt')).toBe('three');
+    expect(isDirty('f.txt')).toBe(true);
+  });
 });
 
 describe('saving every file', () => {
@@ -136,6 +149,14 @@ describe('saving every file', () => {
     expect(confirm.mock.calls[0][0]).toMatch(/^These files have changed on disk .*\n\nb\.txt\nc\.txt\n\nSaving now/s);
     expect(written()).toEqual(['a.txt', 'b.txt', 'c.txt']);
     expect(activity.toast?.text).toBe('Saved 3 files');
+  });
+
+  it('keeps what was typed while the files were being written as unsaved text', async () => {
+    onDisk['b.txt'] = 'b';
+    fake.handlers.set('write_file', (args) => (args.path === 'a.txt' && setDraft('a.txt', 'a typed on'), null));
+    await saveAllFiles();
+    expect(written()).toEqual(['a.txt', 'b.txt', 'c.txt']);
+    expect([isDirty('a.txt'), isDirty('b.txt'), isDirty('c.txt')]).toEqual([true, false, false]);
   });
 });
 

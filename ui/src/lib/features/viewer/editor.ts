@@ -114,14 +114,22 @@ async function changedOnDisk(repoPath: string, path: string): Promise<boolean> {
   return now?.kind === 'text' && now.text !== null && now.text !== disk;
 }
 
+/**
+ * The file now holds `text`. What was typed while it was being written stays unsaved: marking the
+ * saved text as the buffer would let the next re-read from disk take those keystrokes away.
+ */
+function markSaved(path: string, text: string): void {
+  setEditorDisk(path, text);
+  setDraft(path, editorBuffer(path) ?? text);
+}
+
 export async function saveFile(path: string, text: string): Promise<boolean> {
   const repo = tabRepo(path);
   if (!repo || repo.id !== activeRepo()?.id) return false;
   if ((await changedOnDisk(repo.path, path)) && !(await editorAsk.confirm(changedOnDiskQuestion([path])))) return false;
   const ok = await run(async () => (await api.writeFile(repo.path, path, text), true));
   if (!ok) return false;
-  setEditorDisk(path, text);
-  setDraft(path, text);
+  markSaved(path, text);
   await refresh();
   return true;
 }
@@ -169,8 +177,7 @@ export async function saveAllFiles(): Promise<void> {
         continue;
       }
       await api.writeFile(repo.path, tab.path, text);
-      setEditorDisk(tab.path, text);
-      setDraft(tab.path, text);
+      markSaved(tab.path, text);
       saved++;
     }
   });
