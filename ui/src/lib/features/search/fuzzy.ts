@@ -16,6 +16,7 @@ export function normalizeQuery(query: string): string {
 }
 
 const PATH_LENGTH_PENALTY = 0.05;
+const NAME_BONUS = 3;
 
 /** Scores `path` against a normalised query; null when the query is not a subsequence of it. */
 export function fuzzyMatch(query: string, path: string): FuzzyMatch | null {
@@ -39,7 +40,7 @@ function scoreOf(query: string, path: string, lower: string, positions?: number[
     positions?.push(hit);
     prev = hit;
   }
-  return finalScore(score, path);
+  return finalScore(score, path.length);
 }
 
 /** The run after query character `q` is found at `hit`: one longer when it follows the previous hit. */
@@ -47,18 +48,25 @@ export function runAfter(q: number, hit: number, prev: number, run: number): num
   return q > 0 && hit === prev + 1 ? run + 1 : 0;
 }
 
-/**
- * The points of a query character found at `hit`: a growing run scores 10, 12, 14…; otherwise 7 after
- * a separator or at the start, 4 on an upper-case letter, else 1; 3 more within the file name.
- */
-export function hitPoints(path: string, hit: number, run: number, nameStart: number): number {
-  const points = run > 0 ? 8 + 2 * run : hit === 0 || isBoundary(path.charCodeAt(hit - 1)) ? 7 : isUpperAscii(path.charCodeAt(hit)) ? 4 : 1;
-  return hit >= nameStart ? points + 3 : points;
+/** The points of a hit that extends a run: 10, 12, 14… as it grows, 3 more within the file name. */
+export function runPoints(run: number, inName: boolean): number {
+  return 8 + 2 * run + (inName ? NAME_BONUS : 0);
 }
 
-/** A path's score from its points: shorter paths win near-ties. */
-export function finalScore(points: number, path: string): number {
-  return points - PATH_LENGTH_PENALTY * path.length;
+/**
+ * The points of a query character found at `hit`: a growing run scores as `runPoints`; otherwise 7
+ * after a separator or at the start, 4 on an upper-case letter, else 1; 3 more within the file name.
+ */
+export function hitPoints(path: string, hit: number, run: number, nameStart: number): number {
+  const inName = hit >= nameStart;
+  if (run > 0) return runPoints(run, inName);
+  const points = hit === 0 || isBoundary(path.charCodeAt(hit - 1)) ? 7 : isUpperAscii(path.charCodeAt(hit)) ? 4 : 1;
+  return inName ? points + NAME_BONUS : points;
+}
+
+/** A path's score from its points and its length: shorter paths win near-ties. */
+export function finalScore(points: number, length: number): number {
+  return points - PATH_LENGTH_PENALTY * length;
 }
 
 const collator = new Intl.Collator();

@@ -16,6 +16,14 @@ describe('QuickOpenRanker', () => {
     expect(QuickOpenRanker.of(entries)).toBe(QuickOpenRanker.of(entries));
   });
 
+  it('agrees with a fresh search on letters that change length or form when lower-cased', () => {
+    const odd = listing('docs/ΟΔΟΣ.md', 'İzmir/Iİi.txt', 'plain.txt');
+    const ranker = QuickOpenRanker.of(odd);
+    for (const q of ['ΟΔΟΣ', 'οδος', 'ς', 'i', 'İ', 'ii', '\u0000', 'a\u0000', 'txt']) {
+      expect(ranker.rank(q), q).toEqual(rankPaths(q, odd));
+    }
+  });
+
   it('agrees with a fresh search over a listing larger than the limit, with ties and case', () => {
     const many = listing(
       ...Array.from({ length: 400 }, (_, i) => `pkg${i % 7}/Mod_${i % 13}/file-${i}.${i % 3 ? 'ts' : 'md'}`),

@@ -7,6 +7,7 @@ import {
   lowerSameLength,
   normalizeQuery,
   runAfter,
+  runPoints,
   withPositions,
   type FuzzyMatch,
 } from './fuzzy';
@@ -28,14 +29,17 @@ export function filePaths(entries: Listing): string[] {
 interface Stage {
   query: string;
   /**
-   * Per matching path, four numbers: its listing index, its last hit, its run and its points so
-   * far. A view of the ranker's room for stages of its length.
+   * Per matching path, four numbers: its listing index, its last hit (a place in the ranker's
+   * `text`), its run and its points so far. A view of the ranker's room for stages of its length.
    */
   entries: Int32Array;
   /** The best matches, found during the scan that made the stage. */
   top: FuzzyMatch[];
-  /** Whether `top` has its matched characters yet: only stages that are shown need them. */
-  shown?: boolean;
+  /**
+   * Whether `top` has its matched characters yet: only stages that are shown need them. Set from
+   * the start, so that every stage has one shape for the engine.
+   */
+  shown: boolean;
 }
 
 const rankers = new WeakMap<Listing, QuickOpenRanker>();
@@ -46,7 +50,16 @@ const rankers = new WeakMap<Listing, QuickOpenRanker>();
  */
 export class QuickOpenRanker {
   private readonly paths: string[];
-  private readonly lower: string[];
+  /**
+   * The lower-cased paths as one run of character codes, each path ended by a 0 (no path holds
+   * one): the scan compares numbers in one array instead of calling into strings, several times
+   * faster in one of our engines. Hits are indices into it.
+   */
+  private readonly text: Uint16Array;
+  /** Per character, the points a hit there scores outside a run. */
+  private readonly points: Uint8Array;
+  /** Per path, where its characters and its file name start in `text`; one more for the end. */
+  private readonly start: Int32Array;
   private readonly nameStart: Int32Array;
   /** Each path's place in the locale's order, which breaks ties between equal scores. */
   private readonly order: Int32Array;
@@ -57,6 +70,8 @@ export class QuickOpenRanker {
    * memory, then the collector) costs more than the scan itself.
    */
   private readonly rooms: Int32Array[] = [];
+  /** One for every scan: a fresh one per scan also sent the engine's optimised scan back to slow code. */
+  private readonly best: Best;
   readonly fileCount: number;
 
   /** The ranker of a listing, kept while the listing lives: opening the palette again keeps its answers. */
@@ -70,20 +85,39 @@ export class QuickOpenRanker {
   constructor(paths: string[]) {
     this.fileCount = paths.length;
     this.paths = paths;
-    this.lower = paths.map(lowerSameLength);
-    this.nameStart = Int32Array.from(paths, (p) => p.lastIndexOf('/') + 1);
+    this.start = new Int32Array(paths.length + 1);
+    this.nameStart = new Int32Array(paths.length);
+    let size = 0;
+    for (const path of paths) size += path.length + 1;
+    this.text = new Uint16Array(size);
+    this.points = new Uint8Array(size);
+    let at = 0;
+    paths.forEach((path, id) => {
+      const lower = lowerSameLength(path);
+      const name = path.lastIndexOf('/') + 1;
+      this.start[id] = at;
+      this.nameStart[id] = at + name;
+      for (let i = 0; i < path.length; i++) {
+        this.text[at + i] = lower.charCodeAt(i);
+        this.points[at + i] = hitPoints(path, i, 0, name);
+      }
+      at += path.length + 1;
+    });
+    this.start[paths.length] = at;
+    // Each path's search begins at its first character: its "last hit" is the place before it.
     const all = new Int32Array(4 * this.paths.length);
     for (let i = 0; i < this.paths.length; i++) {
       all[4 * i] = i;
-      all[4 * i + 1] = -1;
+      all[4 * i + 1] = this.start[i] - 1;
     }
     // A stable sort: paths the locale counts as equal keep the listing's order, as the fresh search does.
     const byLocale = Array.from(paths.keys()).sort((a, b) => comparePaths(paths[a], paths[b]));
     this.order = new Int32Array(paths.length);
+    this.best = new Best(this.order);
     byLocale.forEach((id, place) => (this.order[id] = place));
     // An empty query scores every file 0, so it lists the first files in the locale's order.
     const top = byLocale.slice(0, LIMIT).map((id) => match(paths[id], 0));
-    this.stages = [{ query: '', entries: all, top }];
+    this.stages = [{ query: '', entries: all, top, shown: false }];
   }
 
   rank(query: string): FuzzyMatch[] {
@@ -99,49 +133,55 @@ export class QuickOpenRanker {
   }
 
   /**
-   * Scans part of the listing for a few throwaway queries, so that the first real keystrokes find the
-   * scan compiled: enough turns of its loop, through its every branch, for the engine to optimise it,
-   * in a fraction of the time of full scans.
+   * Ranks a made-up listing for a few throwaway queries, so that the first real keystrokes find the
+   * scan compiled. It leads the scan through its every branch (runs, separators, upper case, file
+   * names, misses, ties): a branch the engine has never seen taken sends the whole scan back to
+   * unoptimised code the first time it is, whatever the real listing holds.
    */
-  warmUp(): void {
-    // Its stages are built in the rooms of longer queries: only while none is in use.
-    if (this.stages.length > 1) return;
-    const { entries } = this.stages[0];
-    for (const query of ['src', 'test', 'index', 'main']) {
-      let stage: Stage = { query: '', entries: entries.subarray(0, 4 * 20_000), top: [] };
-      while (stage.query.length < query.length) stage = this.extend(stage, query);
+  static warmUp(): void {
+    const paths: string[] = [];
+    for (let i = 0; i < 3000; i++) paths.push(`src/Core_${i % 40}/main-${i}.test.ts`, `docs/index${i % 700}.md`);
+    const ranker = new QuickOpenRanker(paths);
+    for (let round = 0; round < 3; round++) {
+      for (const query of ['src', 'main', 'cmt', 'index', 'xyz', 'smts', 'c_1', 'dx7']) {
+        ranker.rank('');
+        ranker.rank(query);
+      }
     }
   }
 
   /** The next stage: the next character of `query` looked up in each path that matched so far. */
   private extend(from: Stage, query: string): Stage {
     const k = from.query.length;
-    const ch = query[k];
+    const code = query.charCodeAt(k);
     // Locals, not fields, in the loop: one engine reads a field again on every turn.
-    const { paths, lower, nameStart } = this;
+    const { text, points, start, nameStart, best } = this;
     const source = from.entries;
     let out = this.rooms[k + 1];
     if (!out || out.length < source.length) out = this.rooms[k + 1] = new Int32Array(source.length);
     let n = 0;
-    const best = new Best(this.order);
+    best.clear();
     let floor = -Infinity;
     for (let i = 0; i < source.length; i += 4) {
       const id = source[i];
       const prev = source[i + 1];
-      const hit = lower[id].indexOf(ch, prev + 1);
-      if (hit < 0) continue;
-      const path = paths[id];
+      let hit = prev + 1;
+      let c = text[hit];
+      while (c !== code && c !== 0) c = text[++hit];
+      // The path's end: a 0 typed in the query is never a hit either.
+      if (c === 0) continue;
       const run = runAfter(k, hit, prev, source[i + 2]);
-      const points = source[i + 3] + hitPoints(path, hit, run, nameStart[id]);
+      const gained = run > 0 ? runPoints(run, hit >= nameStart[id]) : points[hit];
+      const total = source[i + 3] + gained;
       out[n] = id;
       out[n + 1] = hit;
       out[n + 2] = run;
-      out[n + 3] = points;
+      out[n + 3] = total;
       n += 4;
-      const score = finalScore(points, path);
+      const score = finalScore(total, start[id + 1] - start[id] - 1);
       if (score >= floor) floor = best.offer(id, score);
     }
-    return { query: query.slice(0, k + 1), entries: out.subarray(0, n), top: best.matches(paths) };
+    return { query: query.slice(0, k + 1), entries: out.subarray(0, n), top: best.matches(this.paths), shown: false };
   }
 }
 
@@ -156,6 +196,10 @@ class Best {
   private size = 0;
 
   constructor(private readonly order: Int32Array) {}
+
+  clear(): void {
+    this.size = 0;
+  }
 
   /** Offers a match; returns the score a later match must reach to be worth offering. */
   offer(id: number, score: number): number {

@@ -134,23 +134,22 @@ export function joinAnswers(parts: RankAnswer[]): RankAnswer {
 
 /**
  * A worker's side: the ranker of its part of the listing. Answers a ranking request; once the first
- * list has been shown, warms the ranker up for the typing that follows.
+ * list has been shown, warms the scan up for the typing that follows.
  */
 export class RankService {
   private ranker = new QuickOpenRanker([]);
-  private cold = false;
+  private warm = false;
 
   handle(request: RankRequest, later: (work: () => void) => void): RankAnswer | null {
     if (request.kind === 'listing') {
       this.ranker = new QuickOpenRanker(request.paths === '' ? [] : request.paths.split('\0'));
-      this.cold = true;
       return null;
     }
-    const { ranker } = this;
-    if (this.cold) {
-      this.cold = false;
-      later(() => ranker.warmUp());
+    if (!this.warm) {
+      this.warm = true;
+      later(() => QuickOpenRanker.warmUp());
     }
+    const { ranker } = this;
     return { seq: request.seq, query: request.query, results: ranker.rank(request.query), fileCount: ranker.fileCount };
   }
 }
