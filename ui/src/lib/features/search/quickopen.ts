@@ -136,14 +136,16 @@ export class QuickOpenRanker {
    * Ranks a made-up listing for a few throwaway queries, so that the first real keystrokes find the
    * scan compiled. It leads the scan through its every branch (runs, separators, upper case, file
    * names, misses, ties): a branch the engine has never seen taken sends the whole scan back to
-   * unoptimised code the first time it is, whatever the real listing holds.
+   * unoptimised code the first time it is, whatever the real listing holds. A step at a time, a few
+   * milliseconds each, so that a query asked meanwhile waits for one step at most.
    */
-  static warmUp(): void {
+  static *warmUp(): Generator<void> {
     const paths: string[] = [];
-    for (let i = 0; i < 3000; i++) paths.push(`src/Core_${i % 40}/main-${i}.test.ts`, `docs/index${i % 700}.md`);
+    for (let i = 0; i < 1000; i++) paths.push(`src/Core_${i % 40}/main-${i}.test.ts`, `docs/index${i % 300}.md`);
     const ranker = new QuickOpenRanker(paths);
-    for (let round = 0; round < 3; round++) {
+    for (let round = 0; round < 6; round++) {
       for (const query of ['src', 'main', 'cmt', 'index', 'xyz', 'smts', 'c_1', 'dx7']) {
+        yield;
         ranker.rank('');
         ranker.rank(query);
       }

@@ -147,7 +147,11 @@ export class RankService {
     }
     if (!this.warm) {
       this.warm = true;
-      later(() => QuickOpenRanker.warmUp());
+      const steps = QuickOpenRanker.warmUp();
+      const step = () => {
+        if (!steps.next().done) later(step);
+      };
+      later(step);
     }
     const { ranker } = this;
     return { seq: request.seq, query: request.query, results: ranker.rank(request.query), fileCount: ranker.fileCount };
