@@ -102,10 +102,22 @@ export const searchJourneys = {
     await page.keyboard.press('Control+A');
     await page.keyboard.press('Backspace');
     await page.waitForFunction(() => document.querySelector('[data-quick-open-count]')?.textContent === '5 of 5');
-    // Enter at once, before the ranking has answered, opens the typed query's best.
+    // Enter at once, before the ranking has answered, opens the typed query's best. The editor's
+    // code comes late; the palette opened again meanwhile keeps the focus and the typing.
+    await page.route(/\/assets\/codeview-[^/]*\.js$/, async (route) => {
+      await new Promise((r) => setTimeout(r, 1500));
+      await route.continue();
+    });
     await page.keyboard.type('api');
     await page.keyboard.press('Enter');
     await palette.waitFor({ state: 'detached' });
+    await page.keyboard.press('Control+P');
+    await page.keyboard.type('lib');
     await page.locator('.cm-content', { hasText: '// src/api.ts' }).waitFor();
+    await page.keyboard.type('c');
+    assert.equal((await palette.getByRole('combobox').textContent()).replaceAll('\u200b', ''), 'libc');
+    assert.equal(await page.locator('.cm-content').textContent(), '// src/api.ts');
+    await page.keyboard.press('Escape');
+    await palette.waitFor({ state: 'detached' });
   },
 };
