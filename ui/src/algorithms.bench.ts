@@ -4,7 +4,7 @@
 // smaller sizes show linearity.
 import { bench, describe } from 'vitest';
 import { formatText } from './lib/features/viewer/format';
-import { rankPaths } from './lib/features/search/fuzzy';
+import { filePaths, QuickOpenRanker } from './lib/features/search/quickopen';
 import { computeGraph, type GraphCommit } from './lib/features/history/graph';
 import { parsePatch } from './lib/features/viewer/patch';
 
@@ -131,9 +131,17 @@ describe('formatText, adversarial lines', () => {
   for (const [name, text, ext] of adversarial) bench(name, () => void formatText(text, ext));
 });
 
-const tree = paths(100_000);
+const tree = filePaths(paths(100_000));
+const ranker = new QuickOpenRanker(tree);
 describe('quick-open', () => {
-  bench('100,000 paths, one keystroke ("apits")', () => void rankPaths('apits', tree));
-  bench('100,000 paths, one keystroke ("a")', () => void rankPaths('a', tree));
-  bench('100,000 paths, empty query', () => void rankPaths('', tree));
+  // Each keystroke extends the stage of the query before it, which the ranker keeps.
+  bench('100,000 paths, one keystroke ("apits")', () => {
+    ranker.rank('apit');
+    ranker.rank('apits');
+  });
+  bench('100,000 paths, one keystroke ("a")', () => {
+    ranker.rank('');
+    ranker.rank('a');
+  });
+  bench('100,000 paths, a new listing', () => void new QuickOpenRanker(tree));
 });

@@ -81,36 +81,18 @@ export function compareMatches(a: FuzzyMatch, b: FuzzyMatch): number {
   return b.score - a.score || comparePaths(a.path, b.path);
 }
 
-interface LoweredListing {
-  paths: string[];
-  lower: string[];
-}
-
-// The lower-cased paths of a listing, computed once instead of on every keystroke.
-const loweredListings = new WeakMap<readonly unknown[], LoweredListing>();
-
-function loweredPaths(entries: readonly { path: string }[]): LoweredListing {
-  let lowered = loweredListings.get(entries);
-  if (lowered === undefined) {
-    const paths = entries.map((e) => e.path);
-    lowered = { paths, lower: paths.map(lowerSameLength) };
-    loweredListings.set(entries, lowered);
-  }
-  return lowered;
-}
-
-/** The best `limit` matches of the query among the files of the tree listing (folders skipped). */
+/**
+ * The best `limit` matches of the query among the files of the tree listing (folders skipped), every
+ * path scored afresh: the ranking the palette's incremental one must agree with.
+ */
 export function rankPaths(query: string, entries: readonly { path: string; is_dir: boolean }[], limit = LIMIT): FuzzyMatch[] {
   const q = normalizeQuery(query);
-  const lowered = loweredPaths(entries);
   const top: FuzzyMatch[] = [];
-  entries.forEach((entry, n) => {
-    if (entry.is_dir) return;
-    // A listing changed in place still scores right: a changed entry is lower-cased on the spot.
-    const lower = lowered.paths[n] === entry.path ? lowered.lower[n] : lowerSameLength(entry.path);
-    const score = scoreOf(q, entry.path, lower);
+  for (const entry of entries) {
+    if (entry.is_dir) continue;
+    const score = scoreOf(q, entry.path, lowerSameLength(entry.path));
     if (score !== null) keepBest(top, limit, entry.path, score);
-  });
+  }
   return withPositions(top, q);
 }
 
